@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every test: shell unit tests, type checks, web and service unit tests, end-to-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+echo "== shell unit tests (CTest)"
+ctest --test-dir build/shell --output-on-failure -j"$(nproc)"
+
+echo "== type checks"
+for cfg in apps/frontend-native-2/tsconfig.json packages/*/tsconfig.json services/tsconfig.json e2e/tsconfig.json; do
+  [ -f "$cfg" ] || continue
+  echo "tsc -p $cfg"
+  npx tsc --noEmit -p "$cfg"
+done
+
+echo "== unit tests (Vitest)"
+npx vitest run
+
+echo "== end-to-end tests"
+npm test -w @sundew/e2e
