@@ -1,0 +1,102 @@
+import { createServer, type Server } from "node:http";
+import { mkdirSync } from "node:fs";
+import { dirname } from "node:path";
+import Database from "better-sqlite3";
+import { LocalNode, getSqliteStorage, type SQLiteDatabaseDriver } from "cojson";
+import { WasmCrypto } from "cojson/crypto/WasmCrypto";
+import { createWebSocketPeer } from "cojson-transport-ws";
+import { WebSocketServer, type WebSocket } from "ws";
+import { closeServer, isAllowedOrigin, listen, sendJson } from "./http-util.ts";
+
+export interface SyncServerOptions {
+  port: number;
+  /** SQLite file; ":memory:" keeps everything in memory (tests). */
+  dbPath: string;
+}
+
+export interface SyncServer {
+  port: number;
+  url: string;
+  stop(): Promise<void>;
+}
+
+const PING_INTERVAL_MS = 1500;
+
+/** Adapts a better-sqlite3 connection to the driver cojson's SQLite storage expects. */
+export function betterSqliteDriver(db: Database.Database): SQLiteDatabaseDriver {
+  return {
+    run: (sql, params) => void db.prepare(sql).run(...(params as unknown[])),
+    get: <T>(sql: string, params: unknown[]) => db.prepare(sql).get(...params) as T | undefined,
+    query: <T>(sql: string, params: unknown[]) => db.prepare(sql).all(...params) as T[],
+    transaction: (callback) => void db.transaction(callback)(),
+    closeDb: () => db.close(),
+  };
+}
+
+/** The synchronisation peer: a cojson node that stores every value it receives and relays it to its clients. */
+export async function startSyncServer(opts: SyncServerOptions): Promise<SyncServer> {
+  const crypto = await WasmCrypto.create();
+  const agentSecret = crypto.newRandomAgentSecret();
+  const node = new LocalNode(agentSecret, crypto.newRandomSessionID(crypto.getAgentID(agentSecret)), crypto);
+
+  if (opts.dbPath !== ":memory:") mkdirSync(dirname(opts.dbPath), { recursive: true });
+  const db = new Database(opts.dbPath);
+  db.pragma("journal_mode = WAL");
+  node.setStorage(getSqliteStorage(betterSqliteDriver(db)));
+
+  const server: Server = createServer((req, res) => {
+    const path = new URL(req.url ?? "/", "http://localhost").pathname;
+    if (path === "/health") return sendJson(res, 200, { status: "ok" });
+    sendJson(res, 404, { error: "Not found" });
+  });
+
+  const wss = new WebSocketServer({ noServer: true });
+  const sockets = new Set<WebSocket>();
+  server.on("upgrade", (req, socket, head) => {
+    // Browsers send an Origin; only the app's own and loopback pages may connect. Node clients send none.
+    const origin = req.headers.origin;
+    if (origin !== undefined && !isAllowedOrigin(origin)) {
+      socket.end("HTTP/1.1 403 Forbidden\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => wss.emit("connection", ws, req));
+  });
+
+  let nextPeer = 0;
+  wss.on("connection", (ws: WebSocket) => {
+    sockets.add(ws);
+    const ping = setInterval(() => {
+      if (ws.readyState === ws.OPEN) ws.send(JSON.stringify({ type: "ping", time: Date.now(), dc: "local" }));
+    }, PING_INTERVAL_MS);
+    ws.on("close", () => {
+      clearInterval(ping);
+      sockets.delete(ws);
+    });
+    const peer = createWebSocketPeer({
+      id: `client-${++nextPeer}`,
+      role: "client",
+      websocket: ws as never,
+      expectPings: false,
+      batchingByDefault: false,
+      deletePeerStateOnClose: true,
+    });
+    node.syncManager.addPeer(peer);
+  });
+
+  const port = await listen(server, opts.port);
+  return {
+    port,
+    url: `ws://127.0.0.1:${port}`,
+    async stop() {
+      for (const ws of sockets) ws.terminate();
+      wss.close();
+      await closeServer(server);
+      await node.gracefulShutdown();
+      try {
+        db.close();
+      } catch {
+        // already closed by the storage
+      }
+    },
+  };
+}
