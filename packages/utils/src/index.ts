@@ -1,0 +1,12 @@
+export { createPackageLogger, type PackageLoggerOptions } from "./package-logger.ts";
+export { logger } from "./logger.ts";
+export * from "./result.ts";
+export * from "./retry.ts";
+export * from "./collections.ts";
+export * from "./strings.ts";
+export * from "./html.ts";
+export * from "./api-response.ts";
+export * from "./time.ts";
+export * from "./markdown.ts";
+export * from "./shortcut.ts";
+export * from "./local-storage.ts";
