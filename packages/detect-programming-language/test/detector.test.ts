@@ -50,6 +50,17 @@ describe("the decision over one model run", () => {
     expect(await detector.detectProgrammingLanguage(text)).toEqual(expected);
   });
 
+  it.each([
+    ["yaml", 0.6, MAPPING_YAML],
+    ["py", 0.1, CODE],
+    ["go", 0.3, CODE],
+  ])("refuses %s at exactly its threshold %s", async (label, threshold, text) => {
+    const scores = Array.from(outputOf({}).scores!);
+    scores[LANGUAGE_LABELS.indexOf(label)] = threshold;
+    const { detector } = await readyDetector({ scores, labels: LANGUAGE_LABELS });
+    expect(await detector.detectProgrammingLanguage(text)).toBeNull();
+  });
+
   it("drops pairs whose label is empty", async () => {
     const labels = [...LANGUAGE_LABELS];
     labels[LANGUAGE_LABELS.indexOf("md")] = "";
@@ -86,6 +97,7 @@ describe("text preparation", () => {
   it.each([
     ["99,999 characters stay whole", 99_999, 99_999],
     ["100,000 characters stay whole", 100_000, 100_000],
+    ["100,001 characters are cut to 100,000", 100_001, 100_000],
     ["150,000 characters are cut to 100,000", 150_000, 100_000],
   ])("%s", async (_name, length, seen) => {
     const { detector, scorer } = await readyDetector(outputOf({ go: 0.9 }));
