@@ -1,8 +1,38 @@
+import { readFileSync } from "node:fs";
 import { fileURLToPath, URL } from "node:url";
 import babel from "@rolldown/plugin-babel";
 import tailwindcss from "@tailwindcss/vite";
 import react, { reactCompilerPreset } from "@vitejs/plugin-react";
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
+
+const ENVIRONMENTS = ["dev", "stg", "prod"] as const;
+const TEXT_SETTINGS = [
+  "JAZZ_HOST",
+  "QUILLON_URL",
+  "WEB_APP_ORIGIN",
+  "PUBLIC_SITE_ORIGIN",
+  "SENTRY_DSN",
+  "SENTRY_ORGANIZATION",
+  "POSTHOG_API_KEY",
+  "POSTHOG_UI_HOST",
+] as const;
+
+/** The build settings of one environment, from config/web.<environment>.json. */
+function loadWebConfig(environment: string): Record<string, unknown> {
+  if (!(ENVIRONMENTS as readonly string[]).includes(environment)) {
+    throw new Error(`ENVIRONMENT must be one of ${ENVIRONMENTS.join(", ")}, not "${environment}"`);
+  }
+  const file = fileURLToPath(new URL(`../../config/web.${environment}.json`, import.meta.url));
+  const config = JSON.parse(readFileSync(file, "utf8")) as Record<string, unknown>;
+  const missing = TEXT_SETTINGS.filter((key) => typeof config[key] !== "string" || config[key] === "");
+  if (missing.length > 0) throw new Error(`${file} lacks the settings ${missing.join(", ")}`);
+  if (config.ENVIRONMENT !== environment) throw new Error(`${file} is not for "${environment}"`);
+  if (!Number.isInteger(config.SENTRY_PROJECT_ID)) throw new Error(`${file}: SENTRY_PROJECT_ID must be a number`);
+  const { $comment: _comment, ...settings } = config;
+  return settings;
+}
+
+const webConfig = loadWebConfig(process.env.ENVIRONMENT ?? "dev");
 
 // The built files are embedded into the shell and served from app://localhost/.
 export default defineConfig({
@@ -12,6 +42,7 @@ export default defineConfig({
   },
   define: {
     "process.env.NODE_ENV": JSON.stringify(process.env.NODE_ENV ?? "production"),
+    __WEB_CONFIG__: JSON.stringify(webConfig),
   },
   build: {
     outDir: "dist",

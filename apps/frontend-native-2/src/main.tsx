@@ -1,13 +1,4 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
+import "@/index.css";
+import { bootstrap } from "@/bootstrap";
 
-const root = document.getElementById("root");
-if (!root) throw new Error("Root element not found");
-
-createRoot(root).render(
-  <StrictMode>
-    <div data-testid="placeholder" style={{ color: "#fff", padding: "1rem" }}>
-      Notes - sundew
-    </div>
-  </StrictMode>,
-);
+void bootstrap();
