@@ -1,4 +1,5 @@
 import { Editor } from "@tiptap/core";
+import { TextSelection } from "@tiptap/pm/state";
 import { afterEach } from "vitest";
 import { getRichEditorExtensions, type RichEditorOptions } from "../src/rich-editor-extensions.ts";
 import { parseStoredHtml, serializeStoredHtml } from "../src/stored-html.ts";
@@ -48,4 +49,10 @@ export function typeText(editor: Editor, text: string) {
     const handled = view.someProp("handleTextInput", (handler) => handler(view, from, to, character, insert));
     if (!handled) view.dispatch(insert());
   }
+}
+
+/** Puts the caret at the end of the document's last text block. */
+export function moveCaretToEnd(editor: Editor) {
+  const { state, view } = editor;
+  view.dispatch(state.tr.setSelection(TextSelection.atEnd(state.doc)));
 }
