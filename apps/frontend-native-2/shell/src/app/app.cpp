@@ -1,0 +1,109 @@
+#include "app/app.h"
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/commands.h"
+#include "core/log.h"
+
+#include <nlohmann/json.hpp>
+
+namespace sundew {
+
+namespace {
+constexpr size_t kWorkerThreads = 4;
+}
+
+App::App(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, AppHooks hooks, LaunchOptions launch)
+    : context_(std::move(context)),
+      plugins_(std::move(plugins)),
+      hooks_(std::move(hooks)),
+      launch_(std::move(launch)),
+      workers_(kWorkerThreads) {}
+
+App::~App() = default;
+
+Window* App::find_window(std::string_view label) {
+  for (auto& w : windows_) {
+    if (w->label() == label) return w.get();
+  }
+  return nullptr;
+}
+
+void App::add_window(std::unique_ptr<Window> window) { windows_.push_back(std::move(window)); }
+
+Plugin* App::find_plugin(std::string_view name) {
+  for (auto* list : {&core_plugins_, &plugins_}) {
+    for (auto& p : *list) {
+      if (p->name() == name) return p.get();
+    }
+  }
+  return nullptr;
+}
+
+void App::add_core_plugin(std::unique_ptr<Plugin> plugin) { core_plugins_.push_back(std::move(plugin)); }
+
+Result<void> App::initialize_plugins() {
+  for (auto* list : {&core_plugins_, &plugins_}) {
+    for (auto& p : *list) {
+      if (auto r = p->initialize(*this); !r) return r;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> App::plugin_page_scripts() const {
+  std::vector<std::string> out;
+  for (auto* list : {&core_plugins_, &plugins_}) {
+    for (auto& p : *list) {
+      if (std::string s = p->page_script(*this); !s.empty()) out.push_back(std::move(s));
+    }
+  }
+  return out;
+}
+
+void App::emit(std::string_view event, std::string_view payload_json) {
+  for (auto& w : windows_) w->deliver_event(event, payload_json);
+}
+
+std::filesystem::path App::data_dir() const {
+  return std::filesystem::path(g_get_user_data_dir()) / context_.identifier;
+}
+
+void App::shutdown_plugins() {
+  for (auto* list : {&plugins_, &core_plugins_}) {
+    for (auto it = list->rbegin(); it != list->rend(); ++it) (*it)->shutdown(*this);
+  }
+}
+
+void App::exit(int code) {
+  shutdown_plugins();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+void App::restart() {
+  shutdown_plugins();
+  std::fflush(nullptr);
+  std::vector<char*> argv;
+  for (auto& a : launch_.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+  std::fprintf(stderr, "restart failed: cannot run the executable again\n");
+  std::_Exit(1);
+}
+
+CommandRouter app_router(App& app) {
+  CommandRouter r{*app.context().permissions, app.context().origin, {}, {}, {}};
+  r.app_command = [&app](std::string_view name, const Json& args, Reply& reply) {
+    return app.hooks().invoke_handler && app.hooks().invoke_handler(app, name, args, reply);
+  };
+  r.plugin = [&app](std::string_view name) { return app.find_plugin(name); };
+  r.run = [&app](Plugin& p, CommandCall& call) { return p.invoke(app, call); };
+  return r;
+}
+
+}  // namespace sundew

@@ -1,0 +1,56 @@
+#include "app/main_window.h"
+
+#include "core/log.h"
+
+namespace sundew {
+
+namespace {
+constexpr std::string_view kMissing = "Couldn't find main window";
+}
+
+Result<void> toggle_main_window(WindowLookup& app) {
+  Window* w = app.find_window(kMainWindow);
+  if (!w) return Error{std::string(kMissing)};
+  auto visible = w->is_visible();
+  if (!visible) return Error{visible.error()};
+  if (!*visible) return show_main_window(app);
+  auto focused = w->is_focused();
+  if (!focused) return Error{focused.error()};
+  if (*focused) return hide_main_window(app);
+  return w->set_focus();
+}
+
+Result<void> hide_main_window(WindowLookup& app) {
+  Window* w = app.find_window(kMainWindow);
+  if (!w) return Error{std::string(kMissing)};
+  return w->hide();
+}
+
+Result<void> show_main_window(WindowLookup& app) {
+  Window* w = app.find_window(kMainWindow);
+  if (!w) return Error{std::string(kMissing)};
+  auto visible = w->is_visible();
+  if (!visible) return Error{visible.error()};
+  if (!*visible) {
+    if (auto shown = w->show(); !shown) return shown;
+  }
+  return w->set_focus();
+}
+
+void on_main_window_close(WindowLookup& app, Window& window, WindowEvent& event) {
+  if (event.kind != WindowEventKind::CloseRequested) return;
+  event.prevent_close();
+  if (window.label() != kMainWindow) return;
+  if (auto hidden = hide_main_window(app); !hidden) log_error("Failed to hide window: " + hidden.error());
+}
+
+void focus_existing_instance(WindowLookup& app, const std::vector<std::string>& /*args*/,
+                             const std::string& /*cwd*/) {
+  Window* w = app.find_window(kMainWindow);
+  if (!w) return;
+  auto visible = w->is_visible();
+  if (!visible || !*visible) (void)w->show();
+  (void)w->set_focus();
+}
+
+}  // namespace sundew

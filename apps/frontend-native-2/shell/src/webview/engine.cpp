@@ -1,0 +1,401 @@
+#include "webview/engine.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/app.h"
+#include "app/commands.h"
+#include "build_config.h"
+#include "context/context.h"
+#include "core/gobject_ptr.h"
+#include "core/log.h"
+#include "webview/asset_protocol.h"
+
+namespace sundew {
+
+namespace {
+
+constexpr const char* kScheme = "app";
+
+class GtkWebWindow;
+
+struct EngineState {
+  App* app = nullptr;
+  WebKitWebContext* context = nullptr;  // owned for the process lifetime
+  GtkWebWindow* automation_view_owner = nullptr;
+};
+
+// ---- the own-origin scheme -------------------------------------------------------------
+
+void finish_asset(WebKitURISchemeRequest* request, AssetResponse response) {
+  const gsize length = response.body.size();
+  GBytes* bytes = g_bytes_new(response.body.data(), length);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
+  webkit_uri_scheme_response_set_status(answer.get(), guint(response.status), nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, answer.get());
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* state = static_cast<EngineState*>(data);
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  g_object_ref(request);
+  const EmbeddedFiles* files = state->app->context().web_files;
+  std::string origin = state->app->context().origin;
+  // Decompression runs off the main thread; the answer is finished back on it.
+  state->app->workers().submit([request, files, uri = std::move(uri), origin = std::move(origin)] {
+    AssetResponse response = serve_asset(*files, uri, origin);
+    run_on_main([request, response = std::move(response)]() mutable {
+      finish_asset(request, std::move(response));
+      g_object_unref(request);
+    });
+  });
+}
+
+// ---- windows ---------------------------------------------------------------------------
+
+class GtkWebWindow final : public Window {
+ public:
+  GtkWebWindow(EngineState& engine, const WindowConfig& config) : engine_(engine), label_(config.label) {}
+
+  ~GtkWebWindow() override = default;
+
+  Result<void> build(const WindowConfig& config) {
+    App& app = *engine_.app;
+    const AppContext& ctx = app.context();
+    ucm_ = webkit_user_content_manager_new();
+    const char* allow[] = {nullptr, nullptr};
+    const std::string own_pages = ctx.origin + "/*";
+    allow[0] = own_pages.c_str();
+    for (std::string_view script : page_scripts_) {
+      const std::string source(script);
+      WebKitUserScript* s = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+      webkit_user_content_manager_add_script(ucm_, s);
+      webkit_user_script_unref(s);
+    }
+    const std::string world(kBridgeWorld), handler(kBridgeHandler), bridge(ctx.bridge_world_script);
+    WebKitUserScript* b =
+        webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allow, nullptr);
+    webkit_user_content_manager_add_script(ucm_, b);
+    webkit_user_script_unref(b);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, handler.c_str(),
+                                                                                 world.c_str())) {
+      return Error{"cannot register the command bridge"};
+    }
+    const std::string signal = "script-message-with-reply-received::" + handler;
+    g_signal_connect(ucm_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, build::kEnvironment == "dev");
+    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context, "user-content-manager",
+                                         ucm_, "settings", settings, "is-controlled-by-automation",
+                                         gboolean(app.launch().automation), nullptr));
+    g_object_unref(settings);
+    g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view_, "create", G_CALLBACK(on_view_create), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), int(config.width), int(config.height));
+    gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+    if (config.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    if (auto icon = icon_pixbuf(ctx.default_window_icon)) {
+      gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    if (config.visible) gtk_widget_show_all(window_);
+    else gtk_widget_show(GTK_WIDGET(view_));
+    if (config.visible && config.focus) gtk_window_present(GTK_WINDOW(window_));
+    webkit_web_view_load_uri(view_, (ctx.origin + config.url).c_str());
+    return {};
+  }
+
+  void set_page_scripts(std::vector<std::string> scripts) {
+    owned_scripts_ = std::move(scripts);
+    for (auto& s : owned_scripts_) page_scripts_.push_back(s);
+  }
+
+  WebKitWebView* view() const { return view_; }
+
+  const std::string& label() const override { return label_; }
+  Result<bool> is_visible() override { return bool(gtk_widget_get_visible(window_)); }
+  Result<bool> is_focused() override { return bool(gtk_window_is_active(GTK_WINDOW(window_))); }
+  Result<void> show() override {
+    gtk_widget_show(window_);
+    return {};
+  }
+  Result<void> hide() override {
+    gtk_widget_hide(window_);
+    return {};
+  }
+  Result<void> set_focus() override {
+    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return {};
+  }
+  Result<void> remove_decorations() override {
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    return {};
+  }
+  Result<void> minimize() override {
+    gtk_window_iconify(GTK_WINDOW(window_));
+    return {};
+  }
+  Result<void> maximize() override {
+    gtk_window_maximize(GTK_WINDOW(window_));
+    return {};
+  }
+  Result<void> toggle_maximize() override {
+    if (gtk_window_is_maximized(GTK_WINDOW(window_))) gtk_window_unmaximize(GTK_WINDOW(window_));
+    else gtk_window_maximize(GTK_WINDOW(window_));
+    return {};
+  }
+  Result<bool> is_maximized() override { return bool(gtk_window_is_maximized(GTK_WINDOW(window_))); }
+  Result<void> start_dragging() override {
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return Error{"no pointer device"};
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+    return {};
+  }
+  Result<void> center() override {
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ALWAYS);
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
+    return {};
+  }
+  Result<void> close() override {
+    // A close request from the page goes through the window-event listener like any other.
+    WindowEvent event{WindowEventKind::CloseRequested};
+    dispatch_event(event);
+    if (!event.close_prevented) gtk_widget_hide(window_);
+    return {};
+  }
+  std::string title() const override {
+    const char* t = gtk_window_get_title(GTK_WINDOW(window_));
+    return t ? t : "";
+  }
+  std::string current_uri() const override {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+  }
+  void deliver_event(std::string_view event, std::string_view payload_json) override {
+    if (!view_ || !is_own_origin(current_uri(), engine_.app->context().origin)) return;
+    std::string script = "window.__sundewDeliver && window.__sundewDeliver(";
+    script += json_string(event);
+    script += ",";
+    script += payload_json.empty() ? "null" : payload_json;
+    script += ");";
+    const std::string world(kBridgeWorld);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), gssize(script.size()), world.c_str(), nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+ private:
+  static std::string json_string(std::string_view s) {
+    std::string out = "\"";
+    for (char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c == '"' || c == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (c < 0x20 || c == 0x7F) {
+        char buf[8];
+        g_snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      } else {
+        out += ch;
+      }
+    }
+    // U+2028/U+2029 are valid in JSON but end a line in older script parsers.
+    std::string safe;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (out.compare(i, 3, "\xE2\x80\xA8") == 0) safe += "\\u2028", i += 2;
+      else if (out.compare(i, 3, "\xE2\x80\xA9") == 0) safe += "\\u2029", i += 2;
+      else safe += out[i];
+    }
+    return safe + "\"";
+  }
+
+  static GObjectPtr<GdkPixbuf> icon_pixbuf(const Icon& icon) {
+    if (icon.rgba.empty()) return nullptr;
+    return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                          int(icon.width), int(icon.height), int(icon.width * 4),
+                                                          nullptr, nullptr));
+  }
+
+  void dispatch_event(WindowEvent& event) {
+    App& app = *engine_.app;
+    if (app.hooks().window_event) app.hooks().window_event(app, *this, event);
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    WindowEvent event{WindowEventKind::CloseRequested};
+    w->dispatch_event(event);
+    return event.close_prevented;
+  }
+  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    WindowEvent event{WindowEventKind::Focused};
+    w->dispatch_event(event);
+    w->deliver_event("sundew://focus", "null");
+    return FALSE;
+  }
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    WindowEvent event{WindowEventKind::Blurred};
+    w->dispatch_event(event);
+    w->deliver_event("sundew://blur", "null");
+    return FALSE;
+  }
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (e->width != w->last_width_ || e->height != w->last_height_) {
+      w->last_width_ = e->width;
+      w->last_height_ = e->height;
+      w->deliver_event("sundew://resize", "{\"width\":" + std::to_string(e->width) +
+                                              ",\"height\":" + std::to_string(e->height) + "}");
+    }
+    return FALSE;
+  }
+  static void on_view_close(WebKitWebView*, gpointer self) {
+    // Only automation closes the web view itself (WebDriver's quit): end the process.
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (w->engine_.app->launch().automation) w->engine_.app->exit(0);
+  }
+  static GtkWidget* on_view_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // the application has one window; pages open no others
+  }
+
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    webkit_script_message_reply_ref(reply);
+    // The reply object may be answered later from a worker; the first answer wins.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Reply respond = [reply, answered](Result<std::string> result) {
+      if (answered->exchange(true)) return;
+      std::string text = reply_text(result);
+      run_on_main([reply, text = std::move(text)] {
+        JSCContext* js = jsc_context_new();
+        GObjectPtr<JSCValue> v(jsc_value_new_string(js, text.c_str()));
+        webkit_script_message_reply_return_value(reply, v.get());
+        g_object_unref(js);
+        webkit_script_message_reply_unref(reply);
+      });
+    };
+    if (!jsc_value_is_string(value)) {
+      respond(Error{"invalid command message"});
+      return TRUE;
+    }
+    GCharPtr text(jsc_value_to_string(value));
+    dispatch_message(app_router(*w->engine_.app), *w, text.get(), respond);
+    return TRUE;
+  }
+
+  EngineState& engine_;
+  std::string label_;
+  std::vector<std::string> owned_scripts_;
+  std::vector<std::string_view> page_scripts_;
+  WebKitUserContentManager* ucm_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  int last_width_ = 0, last_height_ = 0;
+};
+
+// ---- automation -----------------------------------------------------------------------
+
+GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  auto* state = static_cast<EngineState*>(data);
+  Window* main = state->app->find_window("main");
+  if (!main) return nullptr;
+  return GTK_WIDGET(static_cast<GtkWebWindow*>(main)->view());
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* state = static_cast<EngineState*>(data);
+  const PackageInfo& pkg = state->app->context().package;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, pkg.crate_name.c_str());
+  webkit_application_info_set_version(info, guint64(pkg.version.major), guint64(pkg.version.minor),
+                                      guint64(pkg.version.patch));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), state);
+}
+
+class GtkEngine final : public Engine {
+ public:
+  explicit GtkEngine(std::unique_ptr<EngineState> state) : state_(std::move(state)) {}
+  Result<std::unique_ptr<Window>> create_window(const WindowConfig& config) override {
+    auto window = std::make_unique<GtkWebWindow>(*state_, config);
+    window->set_page_scripts(page_scripts(*state_->app));
+    if (auto r = window->build(config); !r) return Error{r.error()};
+    return std::unique_ptr<Window>(std::move(window));
+  }
+
+ private:
+  static std::vector<std::string> page_scripts(App& app) {
+    std::vector<std::string> out;
+    for (std::string_view s : app.context().page_scripts) out.emplace_back(s);
+    for (std::string& s : app.plugin_page_scripts()) out.push_back(std::move(s));
+    return out;
+  }
+  std::unique_ptr<EngineState> state_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<Engine>> create_engine(App& app) {
+  // Software GL under a virtual display costs much memory; compositing is off unless asked for.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open display"};
+  auto state = std::make_unique<EngineState>();
+  state->app = &app;
+
+  const std::filesystem::path data = app.data_dir() / "webview";
+  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / app.context().identifier;
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  if (ec) return Error{"cannot create " + data.string() + ": " + ec.message()};
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", (cache / "webview").c_str(), nullptr);
+  state->context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(state->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  webkit_web_context_register_uri_scheme(state->context, kScheme, on_scheme_request, state.get(), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(state->context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (app.launch().automation) {
+    webkit_web_context_set_automation_allowed(state->context, TRUE);
+    g_signal_connect(state->context, "automation-started", G_CALLBACK(on_automation_started), state.get());
+  }
+  return std::unique_ptr<Engine>(new GtkEngine(std::move(state)));
+}
+
+}  // namespace sundew
