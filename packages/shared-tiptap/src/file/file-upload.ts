@@ -1,5 +1,6 @@
 import type { NodeType } from "@tiptap/pm/model";
-import { Plugin, PluginKey, type EditorState } from "@tiptap/pm/state";
+import { Plugin, PluginKey, type EditorState, type Transaction } from "@tiptap/pm/state";
+import { insertPoint } from "@tiptap/pm/transform";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { logger } from "../logger.ts";
 
@@ -7,11 +8,26 @@ import { logger } from "../logger.ts";
 export type UploadFile = (file: File) => Promise<string>;
 
 /** Identity of one running upload; its placeholder widget carries it. */
-type UploadId = object;
+type UploadId = string;
 
-type UploadMeta = { type: "add"; id: UploadId; pos: number } | { type: "remove"; id: UploadId };
+/**
+ * "add" places a placeholder; "remove" drops one; "inserted" drops one whose
+ * node now stands at its place and moves the placeholders that shared that
+ * place to `after`, behind the new node.
+ */
+type UploadMeta =
+  | { type: "add"; id: UploadId; pos: number }
+  | { type: "remove"; id: UploadId }
+  | { type: "inserted"; id: UploadId; after: number };
 
-export const fileUploaderPluginKey = new PluginKey<DecorationSet>("sundewFileUploader");
+interface Placeholder {
+  id: UploadId;
+  pos: number;
+}
+
+export const fileUploaderPluginKey = new PluginKey<Placeholder[]>("sundewFileUploader");
+
+let uploadCount = 0;
 
 function placeholderWidget(): HTMLElement {
   const widget = document.createElement("span");
@@ -19,10 +35,22 @@ function placeholderWidget(): HTMLElement {
   return widget;
 }
 
+/**
+ * Moves the placeholders through a change. A position maps to the right, so a
+ * node inserted at a shared position pushes the other placeholders after it;
+ * a placeholder inside deleted content is gone.
+ */
+function mapPlaceholders(placeholders: Placeholder[], tr: Transaction): Placeholder[] {
+  if (!tr.docChanged) return placeholders;
+  return placeholders.flatMap(({ id, pos }) => {
+    const mapped = tr.mapping.mapResult(pos, 1);
+    return mapped.deletedAcross ? [] : [{ id, pos: mapped.pos }];
+  });
+}
+
 /** The current position of an upload's placeholder, or null when it is gone. */
 export function findUploadPlaceholder(state: EditorState, id: UploadId): number | null {
-  const found = fileUploaderPluginKey.getState(state)?.find(undefined, undefined, (spec) => spec.id === id) ?? [];
-  return found.length > 0 ? found[0].from : null;
+  return fileUploaderPluginKey.getState(state)?.find((placeholder) => placeholder.id === id)?.pos ?? null;
 }
 
 /**
@@ -31,7 +59,7 @@ export function findUploadPlaceholder(state: EditorState, id: UploadId): number 
  * attachment node takes its place. A failed upload only removes the placeholder.
  */
 export async function runFileUpload(view: EditorView, file: File, uploadFile: UploadFile, fileType: NodeType) {
-  const id: UploadId = {};
+  const id: UploadId = `upload-${++uploadCount}`;
   const start = view.state.tr;
   if (!start.selection.empty) start.deleteSelection();
   view.dispatch(start.setMeta(fileUploaderPluginKey, { type: "add", id, pos: start.selection.from } satisfies UploadMeta));
@@ -50,30 +78,46 @@ export async function runFileUpload(view: EditorView, file: File, uploadFile: Up
     logger().info("Decoration not found");
     return;
   }
-  const tr = view.state.tr.replaceWith(pos, pos, fileType.create({ fileid: fileId }));
-  view.dispatch(tr.setMeta(fileUploaderPluginKey, { type: "remove", id } satisfies UploadMeta));
+  const node = fileType.create({ fileid: fileId });
+  const tr = view.state.tr;
+  // Beside the paragraph at its start or end; otherwise the paragraph is split around the node.
+  let insertAt = insertPoint(tr.doc, pos, fileType);
+  if (insertAt === null) {
+    tr.split(pos);
+    insertAt = pos + 1;
+  }
+  tr.insert(insertAt, node);
+  view.dispatch(tr.setMeta(fileUploaderPluginKey, { type: "inserted", id, after: insertAt + node.nodeSize } satisfies UploadMeta));
 }
 
 /** Keeps the upload placeholders and takes pasted files. */
-export function fileUploaderPlugin(uploadFile: UploadFile, fileType: NodeType): Plugin<DecorationSet> {
-  return new Plugin<DecorationSet>({
+export function fileUploaderPlugin(uploadFile: UploadFile, fileType: NodeType): Plugin<Placeholder[]> {
+  return new Plugin<Placeholder[]>({
     key: fileUploaderPluginKey,
     state: {
-      init: () => DecorationSet.empty,
+      init: () => [],
       apply(tr, placeholders) {
-        let next = placeholders.map(tr.mapping, tr.doc);
         const meta = tr.getMeta(fileUploaderPluginKey) as UploadMeta | undefined;
-        if (meta?.type === "add") {
-          next = next.add(tr.doc, [Decoration.widget(meta.pos, placeholderWidget, { id: meta.id })]);
-        } else if (meta?.type === "remove") {
-          next = next.remove(next.find(undefined, undefined, (spec) => spec.id === meta.id));
+        if (meta?.type === "inserted") {
+          const shared = placeholders.find((placeholder) => placeholder.id === meta.id)?.pos;
+          return mapPlaceholders(placeholders, tr).flatMap((placeholder, index) => {
+            if (placeholder.id === meta.id) return [];
+            return placeholders[index].pos === shared ? [{ id: placeholder.id, pos: meta.after }] : [placeholder];
+          });
         }
+        const next = mapPlaceholders(placeholders, tr);
+        if (meta?.type === "add") return [...next, { id: meta.id, pos: meta.pos }];
+        if (meta?.type === "remove") return next.filter((placeholder) => placeholder.id !== meta.id);
         return next;
       },
     },
     props: {
       decorations(state) {
-        return fileUploaderPluginKey.getState(state);
+        const placeholders = fileUploaderPluginKey.getState(state) ?? [];
+        return DecorationSet.create(
+          state.doc,
+          placeholders.map(({ id, pos }) => Decoration.widget(pos, placeholderWidget, { id, key: id })),
+        );
       },
       handlePaste(view, event) {
         const files = Array.from(event.clipboardData?.files ?? []);

@@ -108,10 +108,11 @@ export function formatPastePmPlugin(detectLanguage: DetectLanguage): Plugin<Form
     props: {
       transformPastedHTML: (html) => removeInlineStyles(html),
       handlePaste: (view, event) => {
-        const text = event.clipboardData?.getData("text/plain") ?? "";
-        if (text === "") return false;
+        // Every paste gets its own identity, so a late result never lands on a later paste.
         const pasteId: PasteId = {};
         pendingPaste = pasteId;
+        const text = event.clipboardData?.getData("text/plain") ?? "";
+        if (text === "") return false;
         reportDetection(view, text, pasteId, detectLanguage).catch((error: unknown) =>
           logger().error("Failed to detect programming language", { error }),
         );
