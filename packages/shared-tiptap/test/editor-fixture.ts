@@ -1,6 +1,8 @@
 import { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { afterEach } from "vitest";
+import type { DetectLanguage } from "../src/paste/format-paste-plugin.ts";
+import { SundewPasteExtension } from "../src/paste/sundew-paste-extension.ts";
 import { getRichEditorExtensions, type RichEditorOptions } from "../src/rich-editor-extensions.ts";
 import { parseStoredHtml, serializeStoredHtml } from "../src/stored-html.ts";
 
@@ -23,9 +25,19 @@ export function testOptions(overrides: Partial<RichEditorOptions["fileUpload"]> 
   };
 }
 
-/** A headless editor with the rich-text schema on a detached element, loaded from a stored value. */
-export function createTestEditor(storedHtml = "", options: RichEditorOptions = testOptions()): Editor {
-  const editor = new Editor({ element: document.createElement("div"), extensions: getRichEditorExtensions(options) });
+/**
+ * A headless editor with the rich-text schema on a detached element, loaded
+ * from a stored value; `detectLanguage` stands in for the code classifier.
+ */
+export function createTestEditor(
+  storedHtml = "",
+  options: RichEditorOptions = testOptions(),
+  detectLanguage: DetectLanguage = () => Promise.resolve(null),
+): Editor {
+  const extensions = getRichEditorExtensions(options).map((extension) =>
+    extension.name === SundewPasteExtension.name ? SundewPasteExtension.configure({ detectLanguage }) : extension,
+  );
+  const editor = new Editor({ element: document.createElement("div"), extensions });
   editors.push(editor);
   const doc = parseStoredHtml(storedHtml, editor.schema);
   editor.view.dispatch(editor.state.tr.replaceWith(0, editor.state.doc.content.size, doc.content));
