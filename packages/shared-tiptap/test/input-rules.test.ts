@@ -42,24 +42,14 @@ describe("typing at the start of an empty document", () => {
   });
 });
 
-describe("block shortcuts fire only at the start of a text block", () => {
+describe("typing after what a document holds", () => {
   test.each([
-    ["* after text", "<p>a</p>", " * b", "<p>a * b</p>"],
-    ["# after text", "<p>a</p>", " # b", "<p>a # b</p>"],
-    ["[x] after text", "<p>a</p>", " [x] b", "<p>a [x] b</p>"],
-  ])("%s", (_name, stored, typed, expected) => {
-    const editor = createTestEditor(stored);
-    moveCaretToEnd(editor);
-    typeText(editor, typed);
-    expect(storedHtmlOf(editor)).toBe(expected);
-  });
-});
-
-describe("an ordered list shortcut after an ordered list", () => {
-  test.each([
-    ["joins when count plus start equals the number", "<ol><li><p>a</p></li></ol><p></p>", "2. b", "<ol><li><p>a</p></li><li><p>b</p></li></ol>"],
-    ["joins a list that starts at 3", '<ol start="3"><li><p>a</p></li><li><p>b</p></li></ol><p></p>', "5. c", '<ol start="3"><li><p>a</p></li><li><p>b</p></li><li><p>c</p></li></ol>'],
-    ["starts a new list otherwise", "<ol><li><p>a</p></li></ol><p></p>", "5. e", '<ol><li><p>a</p></li></ol><ol start="5"><li><p>e</p></li></ol>'],
+    ["* after text stays text", "<p>a</p>", " * b", "<p>a * b</p>"],
+    ["# after text stays text", "<p>a</p>", " # b", "<p>a # b</p>"],
+    ["[x] after text stays text", "<p>a</p>", " [x] b", "<p>a [x] b</p>"],
+    ["an ordered list joins when count plus start equals the number", "<ol><li><p>a</p></li></ol><p></p>", "2. b", "<ol><li><p>a</p></li><li><p>b</p></li></ol>"],
+    ["an ordered list joins a list that starts at 3", '<ol start="3"><li><p>a</p></li><li><p>b</p></li></ol><p></p>', "5. c", '<ol start="3"><li><p>a</p></li><li><p>b</p></li><li><p>c</p></li></ol>'],
+    ["an ordered list starts anew otherwise", "<ol><li><p>a</p></li></ol><p></p>", "5. e", '<ol><li><p>a</p></li></ol><ol start="5"><li><p>e</p></li></ol>'],
   ])("%s", (_name, stored, typed, expected) => {
     const editor = createTestEditor(stored);
     moveCaretToEnd(editor);

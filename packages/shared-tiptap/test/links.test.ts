@@ -95,6 +95,7 @@ describe("markdown link syntax becomes a link node", () => {
   test.each([
     ["a target without an address", "<p>[Docs](not a link)</p>", "<p>[Docs](not a link)</p>"],
     ["empty brackets", "<p>[](https://example.com)</p>", "<p>[](https://example.com)</p>"],
+    ["a target with a refused scheme", "<p>[passwords](file:///etc/passwd)</p>", "<p>[passwords](file:///etc/passwd)</p>"],
     [
       "links in two paragraphs",
       "<p>[A](https://a.example) and [B](b.org)</p><p>x [C](mailto:c@example.com)</p>",

@@ -2,6 +2,7 @@ import { Extension } from "@tiptap/core";
 import type { Node as ProseMirrorNode, NodeType } from "@tiptap/pm/model";
 import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { find } from "linkifyjs";
+import { isAllowedUri } from "../allowed-uri.ts";
 
 /** "[title](target)": bracketed text, then a target in parentheses. */
 const MARKDOWN_LINK = /\[([^\]]+)\]\(([^)]+)\)/g;
@@ -21,7 +22,8 @@ export function findMarkdownLinks(doc: ProseMirrorNode): MarkdownLinkMatch[] {
     for (const match of node.text.matchAll(MARKDOWN_LINK)) {
       const [whole, title, target] = match;
       const link = find(target, { defaultProtocol: "https" })[0];
-      if (!link) continue;
+      // A refused scheme (linkify finds "file:" addresses) stays text like a target without an address.
+      if (!link || !isAllowedUri(link.href)) continue;
       const from = pos + match.index;
       matches.push({ from, to: from + whole.length, href: link.href, title });
     }
