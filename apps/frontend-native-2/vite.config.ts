@@ -51,6 +51,7 @@ export default defineConfig({
     target: "es2022",
   },
   test: {
+    name: "frontend",
     environment: "happy-dom",
     globals: true,
   },

@@ -1,15 +1,20 @@
 import { createRootRoute, createRoute, createRouter, Outlet } from "@tanstack/react-router";
+import { useTheme } from "@/components/theme/use-theme";
 import { Toaster } from "@/components/ui/toaster";
 
 // Placeholder route tree until the application's routes exist; replace with the generated tree.
-const rootRoute = createRootRoute({
-  component: () => (
+function PlaceholderRoot() {
+  // Applies the stored theme at start-up.
+  useTheme();
+  return (
     <>
       <Outlet />
       <Toaster />
     </>
-  ),
-});
+  );
+}
+
+const rootRoute = createRootRoute({ component: PlaceholderRoot });
 
 const indexRoute = createRoute({
   getParentRoute: () => rootRoute,
