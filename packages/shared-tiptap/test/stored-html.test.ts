@@ -69,7 +69,12 @@ describe("values in other forms load into the schema's stored form", () => {
     ["formatting inside an anchor is lost", '<p><a href="https://x.io"><b>bold</b> text</a></p>', `<p><a ${LINK} href="https://x.io" data-description="">bold text</a></p>`],
     ["an empty anchor is titled with the host name", '<p><a href="https://example.com/docs"></a></p>', `<p><a ${LINK} href="https://example.com/docs" data-description="">example.com</a></p>`],
     ["bold from font-weight styles", '<p><span style="font-weight: 700">x</span></p>', "<p><span><strong>x</strong></span></p>"],
+    ["bold from font-weight bolder", '<p><span style="font-weight: bolder">x</span></p>', "<p><span><strong>x</strong></span></p>"],
+    ["font-weight 300 is not bold", '<p><span style="font-weight: 300">x</span></p>', "<p><span>x</span></p>"],
     ["b with font-weight normal is not bold", '<p><b style="font-weight: normal">x</b></p>', "<p>x</p>"],
+    ["font-weight 400 removes bold", '<p><strong>a<span style="font-weight: 400">b</span></strong></p>', "<p><strong>a</strong><span>b</span></p>"],
+    ["font-style normal removes italic", '<p><em>a<span style="font-style: normal">b</span></em></p>', "<p><em>a</em><span>b</span></p>"],
+    ["i with font-style normal is not italic", '<p><i style="font-style: normal">x</i></p>', "<p>x</p>"],
     ["italic from font-style", '<p><span style="font-style: italic">x</span></p>', "<p><span><em>x</em></span></p>"],
     ["strike from del and text-decoration", '<p><del>a</del><span style="text-decoration: line-through">b</span></p>', "<p><s>a</s><span><s>b</s></span></p>"],
   ])("%s", (_name, stored, expected) => {
