@@ -1,7 +1,8 @@
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { fileURLToPath, URL } from "node:url";
 import babel from "@rolldown/plugin-babel";
 import tailwindcss from "@tailwindcss/vite";
+import { tanstackRouter } from "@tanstack/router-plugin/vite";
 import react, { reactCompilerPreset } from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 
@@ -34,9 +35,17 @@ function loadWebConfig(environment: string): Record<string, unknown> {
 
 const webConfig = loadWebConfig(process.env.ENVIRONMENT ?? "dev");
 
+// File-based routes: once src/routes exists the plugin generates src/routeTree.gen.ts
+// and splits each route's component into its own chunk.
+const routesDirectory = fileURLToPath(new URL("./src/routes", import.meta.url));
+const generatedRouteTree = fileURLToPath(new URL("./src/routeTree.gen.ts", import.meta.url));
+const routerPlugins = existsSync(routesDirectory)
+  ? [tanstackRouter({ target: "react", autoCodeSplitting: true, routesDirectory, generatedRouteTree })]
+  : [];
+
 // The built files are embedded into the shell and served from app://localhost/.
 export default defineConfig({
-  plugins: [react(), babel({ presets: [reactCompilerPreset()] }), tailwindcss()],
+  plugins: [...routerPlugins, react(), babel({ presets: [reactCompilerPreset()] }), tailwindcss()],
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
   },
