@@ -93,10 +93,6 @@ export function createLink(options: LinkOptions) {
       ];
     },
 
-    renderText({ node }) {
-      return parseAttributes(node.attrs).title;
-    },
-
     addNodeView() {
       return ReactNodeViewRenderer(makeLinkNodeView(options), { as: "span" });
     },
