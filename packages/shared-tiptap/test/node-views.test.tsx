@@ -1,4 +1,4 @@
-import { act, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen } from "@testing-library/react";
 import { EditorContent } from "@tiptap/react";
 import { useState } from "react";
 import type { FileDisplayProps } from "../src/file/sundew-file.tsx";
@@ -37,6 +37,11 @@ async function renderEditor(stored: string, options = viewOptions(), editable = 
 
 beforeEach(() => {
   mounts = 0;
+});
+
+// Unmount inside act before the fixture destroys the editors, so React sees every update.
+afterEach(() => {
+  act(() => cleanup());
 });
 
 describe("the link view", () => {
