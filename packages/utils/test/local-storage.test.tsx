@@ -1,5 +1,5 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { z } from "zod";
 import {
   clearLoccalStorageValue,
@@ -73,6 +73,21 @@ describe("writing stored values", () => {
     expect(window.localStorage.getItem("useLocalStorage:theme")).toBe('"light"');
     expect(a.result.current[0]).toBe("light");
     expect(b.result.current[0]).toBe("light");
+  });
+
+  it("a failing store (full quota) reaches the caller and notifies nobody", () => {
+    const a = renderHook(() => useLocalStorage("theme", "dark", themeSchema));
+    const b = renderHook(() => useLocalStorage("theme", "dark", themeSchema));
+    const setItem = vi.spyOn(window.localStorage, "setItem").mockImplementation(() => {
+      throw new DOMException("full", "QuotaExceededError");
+    });
+    try {
+      expect(() => a.result.current[1]("light")).toThrow("full");
+    } finally {
+      setItem.mockRestore();
+    }
+    expect(a.result.current[0]).toBe("dark");
+    expect(b.result.current[0]).toBe("dark");
   });
 
   it("writeLocalStorageValue validates before storing", () => {
