@@ -4,6 +4,7 @@ import babel from "@rolldown/plugin-babel";
 import tailwindcss from "@tailwindcss/vite";
 import { tanstackRouter } from "@tanstack/router-plugin/vite";
 import react, { reactCompilerPreset } from "@vitejs/plugin-react";
+import { languageModelPlugin } from "@sundew/detect-programming-language/vite-plugin";
 import { defineConfig } from "vitest/config";
 
 const ENVIRONMENTS = ["dev", "stg", "prod"] as const;
@@ -45,7 +46,7 @@ const routerPlugins = existsSync(routesDirectory)
 
 // The built files are embedded into the shell and served from app://localhost/.
 export default defineConfig({
-  plugins: [...routerPlugins, react(), babel({ presets: [reactCompilerPreset()] }), tailwindcss()],
+  plugins: [languageModelPlugin(), ...routerPlugins, react(), babel({ presets: [reactCompilerPreset()] }), tailwindcss()],
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
   },
