@@ -52,14 +52,14 @@ describe("the extension list", () => {
     ["horizontalRule", "block", undefined],
     ["link", "inline", undefined],
   ])("node %s has group %s and content %s", (name, group, content) => {
-    const spec = getSchema(getRichEditorExtensions(testOptions())).nodes[name].spec;
-    expect(spec.group).toBe(group);
-    expect(spec.content).toBe(content);
+    const definition = getSchema(getRichEditorExtensions(testOptions())).nodes[name].spec;
+    expect(definition.group).toBe(group);
+    expect(definition.content).toBe(content);
   });
 
   test("the link node is an inline atom that cannot be selected", () => {
-    const spec = getSchema(getRichEditorExtensions(testOptions())).nodes.link.spec;
-    expect([spec.inline, spec.atom, spec.selectable]).toEqual([true, true, false]);
+    const definition = getSchema(getRichEditorExtensions(testOptions())).nodes.link.spec;
+    expect([definition.inline, definition.atom, definition.selectable]).toEqual([true, true, false]);
   });
 
   test.each(["hardBreak", "image", "table", "underline", "history", "undoRedo", "dropCursor", "gapCursor", "placeholder"])(

@@ -101,7 +101,7 @@ describe("markdown link syntax becomes a link node", () => {
       "<p>[A](https://a.example) and [B](b.org)</p><p>x [C](mailto:c@example.com)</p>",
       `<p><a ${LINK} href="https://a.example" data-description="">A</a> and <a ${LINK} href="https://b.org" data-description="">B</a></p><p>x <a ${LINK} href="mailto:c@example.com" data-description="">C</a></p>`,
     ],
-    ["inside a heading", "<h2>[Spec](https://s.example/a)</h2>", `<h2><a ${LINK} href="https://s.example/a" data-description="">Spec</a></h2>`],
+    ["inside a heading", "<h2>[Guide](https://s.example/a)</h2>", `<h2><a ${LINK} href="https://s.example/a" data-description="">Guide</a></h2>`],
   ])("after any change, %s", (_name, stored, expected) => {
     const editor = createTestEditor(stored);
     expect(storedHtmlOf(editor)).toBe(expected);
