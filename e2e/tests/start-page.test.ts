@@ -1,0 +1,120 @@
+// Starting the program: what the window shows, from the splash to the page the entry script renders.
+import assert from "node:assert/strict";
+import { describe } from "node:test";
+import { pictureDifference, startPage, waitFor, withRunningApp } from "../src/index.ts";
+
+interface SplashView {
+  alt: string | null;
+  loaded: boolean;
+  width: number;
+  inRoot: boolean;
+}
+
+interface ScriptInfo {
+  type: string;
+  src: string;
+  status: number | null;
+  contentType: string | null;
+}
+
+describe("The start page", () => {
+  const suite = withRunningApp("start-page");
+
+  suite.step(`the window opens ${startPage} and it finishes loading`, async (app) => {
+    await app.pageLoaded();
+    assert.equal(await app.driver.getCurrentUrl(), startPage);
+  });
+
+  suite.step('before any script runs, the start page shows the splash image "sundew logo"', async (app) => {
+    // The same start page in a frame that may not run scripts: what the window shows until the entry script runs.
+    const splash = await app.inPage<SplashView>(`
+      const frame = document.createElement("iframe");
+      frame.setAttribute("sandbox", "allow-same-origin");
+      frame.style.cssText = "position:fixed;left:0;top:0;width:800px;height:600px;visibility:hidden";
+      const loaded = new Promise((resolve) => frame.addEventListener("load", resolve, { once: true }));
+      frame.src = "/";
+      document.body.append(frame);
+      await loaded;
+      try {
+        const img = frame.contentDocument.querySelector('img[alt="sundew logo"]');
+        if (!img) return null;
+        const decoded = await img.decode().then(() => true, () => false);
+        return {
+          alt: img.getAttribute("alt"),
+          loaded: img.complete && decoded,
+          width: img.getBoundingClientRect().width,
+          inRoot: img.closest("#root") !== null,
+        };
+      } finally {
+        frame.remove();
+      }
+    `);
+    assert.ok(splash, 'the start page holds an image with alt "sundew logo"');
+    assert.equal(splash.inRoot, true, "the splash sits in the web UI's root");
+    assert.equal(splash.loaded, true, "the logo image loads");
+    assert.ok(splash.width > 0, "the logo takes room on the page");
+  });
+
+  suite.step("the entry script replaces the splash with what it renders", async (app) => {
+    await app.pageLoaded();
+    const rendered = await waitFor(
+      "the root to hold rendered content instead of the splash",
+      () =>
+        app.inPage<{ elements: number } | null>(`
+          const root = document.getElementById("root");
+          if (!root) throw new Error("the page has no root element");
+          const served = new DOMParser()
+            .parseFromString(await (await fetch("/")).text(), "text/html")
+            .getElementById("root");
+          if (root.innerHTML === served.innerHTML || root.children.length === 0) return null;
+          return { elements: root.querySelectorAll("*").length };
+        `),
+      { timeoutMs: 20_000 },
+    );
+    assert.ok(rendered.elements > 0);
+  });
+
+  suite.step("every script of the page is a module, and each was served", async (app) => {
+    await app.pageLoaded();
+    const scripts = await app.inPage<ScriptInfo[]>(`
+      return Promise.all([...document.scripts].map(async (script) => {
+        const info = { type: script.type, src: script.src, status: null, contentType: null };
+        if (script.src) {
+          const response = await fetch(script.src);
+          info.status = response.status;
+          info.contentType = response.headers.get("content-type");
+        }
+        return info;
+      }));
+    `);
+    assert.ok(scripts.length > 0, "the page has scripts");
+    for (const script of scripts) {
+      assert.equal(script.type, "module", `type of ${script.src || "an inline script"}`);
+      if (script.src === "") continue;
+      assert.ok(script.src.startsWith("app://localhost/"), `${script.src} comes from the program's own origin`);
+      assert.equal(script.status, 200, `status of ${script.src}`);
+      assert.match(script.contentType ?? "", /javascript/, `content type of ${script.src}`);
+    }
+  });
+
+  suite.step("the shell's page objects are there before the page needs them", async (app) => {
+    await app.pageLoaded();
+    const globals = await app.inPage<{ os: unknown; invoke: string; api: string }>(`
+      return {
+        os: window.__SUNDEW_OS__ && window.__SUNDEW_OS__.type,
+        invoke: typeof (window.__SUNDEW_INTERNALS__ && window.__SUNDEW_INTERNALS__.invoke),
+        api: typeof window.__SUNDEW__,
+      };
+    `);
+    assert.deepEqual(globals, { os: "linux", invoke: "function", api: "object" });
+  });
+
+  suite.step("what the window shows on the screen is the page the web view renders", async (app) => {
+    await app.pageLoaded();
+    const window = await app.mainWindow();
+    const onScreen = await app.screenshot("window-on-screen", window);
+    const rendered = await app.pageScreenshot("page-rendered");
+    const difference = await pictureDifference(onScreen, rendered);
+    assert.ok(difference < 0.02, `the window's pixels differ from the page's by ${difference}`);
+  });
+});
