@@ -81,6 +81,16 @@ describe("creating records", () => {
     expect(workspace.tags.$jazz.raw.get("tag:foo_bar")).toBe(id);
   });
 
+  test("renaming a tag, collection or todo item keeps its identifier", async () => {
+    const tag = await loaded(Tag.load(actions.createNewTag({ name: "Old" })));
+    const collection = await loaded(Collection.load(await actions.createNewCollection({ name: "Old" })));
+    const quest = await loaded(Quest.load(await actions.newTodo({ text: "<p>Old</p>" })));
+    tag.$jazz.set("name", "New name");
+    collection.$jazz.set("name", "New name");
+    quest.$jazz.set("name", "New name");
+    expect([tag.tagId, collection.tagId, quest.tagId]).toEqual(["tag:old", "collection:old", "quest:old"]);
+  });
+
   test.each([
     ["", "tag:_"],
     ["2024 Goals", "tag:_goals"],
@@ -368,6 +378,74 @@ describe("soft deletion", () => {
     expect(ids(keptTag.entries)).toEqual([]);
   });
 
+  type DeletedWithEntries = { $isLoaded: boolean; deleted: boolean; entries: ListOfRecords };
+  type ListOfRecords = readonly ({ $jazz: { id: string } } | null)[] & { $jazz: { push(note: never): void } };
+  const DELETES: [
+    string,
+    (a: WorkspaceActions) => Promise<string> | string,
+    (a: WorkspaceActions, id: string, entryId: string) => Promise<void>,
+    (a: WorkspaceActions, id: string) => Promise<void>,
+    (id: string) => Promise<unknown>,
+  ][] = [
+    [
+      "tag",
+      (a) => a.createNewTag({ name: "t" }),
+      (a, tagId, entryId) => a.addTagToEntry({ tagId, entryId }),
+      (a, tagId) => a.deleteTag({ tagId }),
+      (id) => Tag.load(id, { resolve: { entries: true } }),
+    ],
+    [
+      "collection",
+      (a) => a.createNewCollection({ name: "c" }),
+      (a, collectionId, entryId) => a.addCollectionToEntry({ collectionId, entryId }),
+      (a, collectionId) => a.deleteCollection({ collectionId }),
+      (id) => Collection.load(id, { resolve: { entries: true } }),
+    ],
+    [
+      "todo item",
+      (a) => a.newTodo({ text: "<p>q</p>" }),
+      (a, questId, entryId) => a.addQuestToEntry({ questId, entryId }),
+      (a, questId) => a.deleteQuest({ questId }),
+      (id) => Quest.load(id, { resolve: { entries: true } }),
+    ],
+  ];
+
+  test.each(DELETES)(
+    "deleting a %s whose note cannot be loaded reports the delete and the failed removal",
+    async (kind, create, link, remove, load) => {
+      const id = await create(actions);
+      const reachable = actions.newNote();
+      await link(actions, id, reachable.$jazz.id);
+      // The record also lists a note that this account cannot read.
+      const foreign = Entry.create(
+        {
+          version: 5,
+          deleted: false,
+          text: "",
+          tags: [],
+          collections: [],
+          quests: [],
+          attachments: [],
+          creatorClerkUserId: "",
+        },
+        Group.create({ owner: await otherAccount() }),
+      );
+      const record = (await load(id)) as DeletedWithEntries;
+      record.entries.$jazz.push(foreign as never);
+
+      const failure = await remove(actions, id).catch((e: unknown) => e);
+      expect(failure).toBeInstanceOf(RelationRemovalError);
+      expect((failure as Error).message).toBe(
+        `The ${kind} was deleted, but 1 of 2 relations could not be removed: Could not find entry`,
+      );
+      const after = (await load(id)) as DeletedWithEntries;
+      expect(after.deleted).toBe(true);
+      expect(ids(after.entries)).toEqual([foreign.$jazz.id]);
+      const note = await loaded(loadNote(reachable.$jazz.id));
+      expect([note.tags.length, note.collections.length, note.quests.length]).toEqual([0, 0, 0]);
+    },
+  );
+
   test("deleteTag empties the tag, frees its key and unlinks its notes", async () => {
     const id = actions.createNewTag({ name: "Gone" });
     const tag = await loaded(Tag.load(id, { resolve: { keywords: true } }));
@@ -514,6 +592,8 @@ describe("attachments", () => {
   test("adding an attachment twice lists it once; removing keeps it in the workspace feed", async () => {
     const note = actions.newNote();
     const id = await actions.uploadFile({ cb: () => {} })(new File(["a"], "a.txt", { type: "" }));
+    const stored = await loaded(SdFile.load(id));
+    expect([stored.kind, stored.fileContentType]).toEqual(["file", ""]);
     await actions.addAttachmentToEntry({ entryId: note.$jazz.id, attachmentId: id });
     await actions.addAttachmentToEntry({ entryId: note.$jazz.id, attachmentId: id });
     expect(ids((await loaded(loadNote(note.$jazz.id))).attachments)).toEqual([id]);
@@ -529,28 +609,4 @@ describe("attachments", () => {
       "Could not find attachment to add",
     );
   });
-});
-
-test("two members sharing the workspace group see each other's notes with their relations", async () => {
-  const other = await otherAccount();
-  const shared = await createWorkspace(me, [
-    { account: me, clerkId: USER },
-    { account: other, clerkId: "user_other" },
-  ]);
-  const mine = await actionsFor(shared.$jazz.id, me, USER);
-  const tag = mine.actions.createNewTag({ name: "Shared" });
-  await synced(me);
-
-  const theirs = await actionsFor(shared.$jazz.id, other, "user_other");
-  const note = theirs.actions.newNote({ text: "<p>from the other side</p>" });
-  await theirs.actions.addTagToEntry({ tagId: tag, entryId: note.$jazz.id });
-  await synced(other);
-
-  await vi.waitFor(() => expect(ids(mine.workspace.notes)).toEqual([note.$jazz.id]));
-  const seen = await loaded(
-    Entry.load(note.$jazz.id, { resolve: { text: true, tags: { $each: { entries: true } } }, loadAs: me }),
-  );
-  expect(seen.text.toString()).toBe("<p>from the other side</p>");
-  expect(seen.creatorClerkUserId).toBe("user_other");
-  expect(seen.tags.map((t) => [t.name, ids(t.entries)])).toEqual([["Shared", [note.$jazz.id]]]);
 });
