@@ -35,7 +35,7 @@ interface ListLoader {
   ): Promise<{ $isLoaded: boolean; $jazz: { id: string } }>;
 }
 
-interface LinkKindSpec {
+interface LinkKindRules {
   /** The record's schema. */
   schema: ListLoader;
   /** The note's list for this kind. */
@@ -48,7 +48,7 @@ interface LinkKindSpec {
   withWorkspaceProperties: boolean;
 }
 
-const KINDS: Record<LinkKind, LinkKindSpec> = {
+const KINDS: Record<LinkKind, LinkKindRules> = {
   collection: {
     schema: Collection as unknown as ListLoader,
     noteListKey: "collections",
@@ -101,19 +101,19 @@ async function loadBothEnds(
   { kind, id, entryId }: LinkArgs,
   adding: boolean,
 ): Promise<{ log: Logger; record: Linked; note: Linked }> {
-  const spec = KINDS[kind];
-  const base = spec.withWorkspaceProperties ? ctx.log : logger();
-  const log = base.with({ [spec.idProperty]: id, entryId });
-  log[spec.startLevel](adding ? `Adding ${kind} to entry` : `Removing ${kind} from entry`);
+  const rules = KINDS[kind];
+  const base = rules.withWorkspaceProperties ? ctx.log : logger();
+  const log = base.with({ [rules.idProperty]: id, entryId });
+  log[rules.startLevel](adding ? `Adding ${kind} to entry` : `Removing ${kind} from entry`);
 
   // Removal goes by id, so an unloadable item elsewhere in a list does not block it.
   const strict = adding;
-  const record = await loadWithList(spec.schema, id, "entries", ctx.loadAs, strict);
+  const record = await loadWithList(rules.schema, id, "entries", ctx.loadAs, strict);
   if (!record) {
     log.error(`Could not find ${kind} for ${adding ? "adding to" : "removal from"} entry`);
     throw new Error(`Could not find ${kind}`);
   }
-  const note = await loadWithList(Entry as unknown as ListLoader, entryId, spec.noteListKey, ctx.loadAs, strict);
+  const note = await loadWithList(Entry as unknown as ListLoader, entryId, rules.noteListKey, ctx.loadAs, strict);
   if (!note) {
     log.error(`Could not find entry for ${kind} ${adding ? "addition" : "removal"}`);
     throw new Error("Could not find entry");
