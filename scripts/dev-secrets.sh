@@ -7,6 +7,7 @@
 #   minisign.pub                 the matching minisign public key file
 #   minisign.pub.b64             base64 of minisign.pub (the form the updater setting takes)
 #   sentry-key                   the crash-report public key (32 hex digits)
+#   auth-secret-key              the authentication stand-in's Backend API secret key
 # Usage: scripts/dev-secrets.sh [folder]   (default: .dev-secrets at the repository root)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -62,6 +63,7 @@ fi
 [ -s minisign.pub.b64 ] || base64 -w0 minisign.pub >minisign.pub.b64
 
 [ -s sentry-key ] || openssl rand -hex 16 >sentry-key
+[ -s auth-secret-key ] || printf 'sk_test_%s\n' "$(openssl rand -hex 24)" >auth-secret-key
 
 chmod 600 ./*
 chmod 644 ca.pem server.pem session-pub.pem minisign.pub minisign.pub.b64

@@ -1,0 +1,197 @@
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createClerkClient, verifyToken } from "@clerk/backend";
+import { afterEach, describe, expect, it } from "vitest";
+import type { AuthServer } from "../src/auth/server.ts";
+import { latestCode, startTestAuth, wrongCode } from "./support/auth.ts";
+import { loadNativeClerk, type NativeClerk } from "./support/clerk-native.ts";
+import { testSecrets } from "./support/secrets.ts";
+
+async function signUp(n: NativeClerk, auth: AuthServer, email: string) {
+  const signUp = await n.clerk.client.signUp.create({ legalAccepted: true, emailAddress: email });
+  await signUp.prepareEmailAddressVerification({ strategy: "email_code" });
+  const done = await n.clerk.client.signUp.attemptEmailAddressVerification({ code: latestCode(auth, email) });
+  await n.clerk.setActive({ session: done.createdSessionId });
+  return done;
+}
+
+/** The service's first error code of a rejected SDK call. */
+async function errorCodeOf(call: Promise<unknown>): Promise<string> {
+  try {
+    await call;
+  } catch (err: any) {
+    return err?.errors?.[0]?.code ?? `not an API error: ${err}`;
+  }
+  return "no error";
+}
+
+describe("authentication stand-in with unmodified clerk-js", () => {
+  const cleanups: Array<() => unknown> = [];
+  afterEach(async () => {
+    while (cleanups.length) await cleanups.pop()!();
+  });
+
+  async function setUp(overrides = {}) {
+    const auth = await startTestAuth(overrides);
+    cleanups.push(() => auth.stop());
+    const n = await loadNativeClerk(auth.publishableKey, auth.host);
+    cleanups.push(() => n.restore());
+    return { auth, n };
+  }
+
+  it("signs up with an e-mail code, issues tokens, keeps unsafe metadata, signs out and back in", async () => {
+    const { auth, n } = await setUp();
+    const s = testSecrets();
+    expect(n.clerk.loaded).toBe(true);
+    expect(n.clientToken()).toBeTruthy();
+
+    const done = await signUp(n, auth, "Ada@Example.com");
+    expect(done.status).toBe("complete");
+    const userId = n.clerk.user.id;
+    expect(userId).toMatch(/^user_/);
+    expect(n.clerk.user.primaryEmailAddress.emailAddress).toBe("ada@example.com");
+
+    const sessionToken = await n.clerk.session.getToken();
+    const sdMain = await n.clerk.session.getToken({ template: "sd-main" });
+    for (const token of [sessionToken, sdMain]) {
+      const claims = await verifyToken(token, { jwtKey: s.sessionPublicKeyPem });
+      expect(claims.sub).toBe(userId);
+      expect(claims.sid).toBe(n.clerk.session.id);
+      expect(claims.iss).toBe(auth.url);
+      expect(claims.exp - claims.iat).toBeGreaterThan(15);
+    }
+    // The same tokens verify against the published key set too.
+    const viaJwks = await verifyToken(sdMain, { secretKey: s.authSecretKey, apiUrl: auth.url, skipJwksCache: true });
+    expect(viaJwks.email).toBe("ada@example.com");
+
+    await n.clerk.user.update({ unsafeMetadata: { jazzAccountID: "co_z1", jazzAccountSeed: [1, 2, 3] } });
+    expect(n.clerk.user.unsafeMetadata).toEqual({ jazzAccountID: "co_z1", jazzAccountSeed: [1, 2, 3] });
+    const backend = createClerkClient({ secretKey: s.authSecretKey, apiUrl: auth.url });
+    expect((await backend.users.getUser(userId)).unsafeMetadata).toEqual({ jazzAccountID: "co_z1", jazzAccountSeed: [1, 2, 3] });
+
+    await n.clerk.signOut();
+    expect(n.clerk.user).toBeFalsy();
+    expect(n.clerk.session).toBeFalsy();
+
+    const signIn = await n.clerk.client.signIn.create({ identifier: "ada@example.com", strategy: "email_code" });
+    expect(signIn.status).toBe("needs_first_factor");
+    const attempt = await n.clerk.client.signIn.attemptFirstFactor({ strategy: "email_code", code: latestCode(auth, "ada@example.com") });
+    expect(attempt.status).toBe("complete");
+    await n.clerk.setActive({ session: attempt.createdSessionId });
+    expect(n.clerk.user.id).toBe(userId);
+    expect(n.clerk.user.unsafeMetadata.jazzAccountID).toBe("co_z1");
+  });
+
+  it.each([
+    ["sign-up of a known address", "form_identifier_exists"],
+    ["sign-in of an unknown address", "form_identifier_not_found"],
+  ])("refuses a %s with the service's error", async (what, expected) => {
+    const { auth, n } = await setUp();
+    if (what.startsWith("sign-up")) {
+      await signUp(n, auth, "known@example.com");
+      await n.clerk.signOut();
+      expect(await errorCodeOf(n.clerk.client.signUp.create({ legalAccepted: true, emailAddress: "known@example.com" }))).toBe(expected);
+    } else {
+      expect(await errorCodeOf(n.clerk.client.signIn.create({ identifier: "nobody@example.com", strategy: "email_code" }))).toBe(expected);
+    }
+  });
+
+  it("answers a wrong code with the service's message and stays signed out", async () => {
+    const { auth, n } = await setUp();
+    const su = await n.clerk.client.signUp.create({ legalAccepted: true, emailAddress: "wrong@example.com" });
+    await su.prepareEmailAddressVerification({ strategy: "email_code" });
+    let caught: any;
+    try {
+      await n.clerk.client.signUp.attemptEmailAddressVerification({ code: wrongCode(latestCode(auth, "wrong@example.com")) });
+    } catch (err) {
+      caught = err;
+    }
+    expect(caught?.errors?.[0]).toMatchObject({ code: "form_code_incorrect", longMessage: "Incorrect code" });
+    expect(n.clerk.user).toBeFalsy();
+    expect(Object.keys(auth.store.state.users)).toHaveLength(0);
+  });
+
+  it("locks a code on the sixth wrong attempt, even against the right code afterwards", async () => {
+    const { auth, n } = await setUp();
+    await signUp(n, auth, "lock@example.com");
+    await n.clerk.signOut();
+    await n.clerk.client.signIn.create({ identifier: "lock@example.com", strategy: "email_code" });
+    const code = latestCode(auth, "lock@example.com");
+    const attempt = (c: string) => errorCodeOf(n.clerk.client.signIn.attemptFirstFactor({ strategy: "email_code", code: c }));
+    const results: string[] = [];
+    for (let i = 0; i < 6; i++) results.push(await attempt(wrongCode(code)));
+    expect(results).toEqual([...Array(5).fill("form_code_incorrect"), "verification_failed"]);
+    expect(await attempt(code)).toBe("verification_failed");
+    expect(n.clerk.user).toBeFalsy();
+
+    // A new code starts over.
+    await n.clerk.client.signIn.prepareFirstFactor({ strategy: "email_code", emailAddressId: n.clerk.client.signIn.supportedFirstFactors[0].emailAddressId });
+    expect(latestCode(auth, "lock@example.com")).not.toBeUndefined();
+    expect(await attempt(latestCode(auth, "lock@example.com"))).toBe("no error");
+  });
+
+  it("refuses an expired code", async () => {
+    let clock = Date.now();
+    const { auth, n } = await setUp({ now: () => clock, codeTtlMs: 60_000 });
+    const su = await n.clerk.client.signUp.create({ legalAccepted: true, emailAddress: "late@example.com" });
+    await su.prepareEmailAddressVerification({ strategy: "email_code" });
+    clock += 61_000;
+    expect(await errorCodeOf(n.clerk.client.signUp.attemptEmailAddressVerification({ code: latestCode(auth, "late@example.com") }))).toBe("verification_expired");
+  });
+
+  it("signs the user out when the service no longer honours the session", async () => {
+    const { auth, n } = await setUp();
+    await signUp(n, auth, "ended@example.com");
+    const sessionId = n.clerk.session.id;
+    auth.store.state.sessions[sessionId].status = "revoked";
+    await n.clerk.session.getToken({ skipCache: true }).catch(() => null);
+    await expect.poll(() => n.clerk.user ?? null).toBeNull();
+  });
+
+  describe("persistence", () => {
+    let dir: string;
+    afterEach(() => rmSync(dir, { recursive: true, force: true }));
+
+    it("keeps users, sessions and the device's client across a restart", async () => {
+      dir = mkdtempSync(join(tmpdir(), "auth-"));
+      const first = await startTestAuth({ dataDir: dir });
+      const n1 = await loadNativeClerk(first.publishableKey, first.host);
+      await signUp(n1, first, "stay@example.com");
+      const userId = n1.clerk.user.id;
+      const token = n1.clientToken();
+      n1.restore();
+      const port = first.port;
+      await first.stop();
+
+      const second = await startTestAuth({ dataDir: dir, port });
+      cleanups.push(() => second.stop());
+      const n2 = await loadNativeClerk(second.publishableKey, second.host, token);
+      cleanups.push(() => n2.restore());
+      expect(n2.clerk.user?.id).toBe(userId);
+      expect(await n2.clerk.session.getToken()).toBeTruthy();
+    });
+  });
+});
+
+describe("development mailbox endpoint", () => {
+  it("lists codes to loopback callers without letting pages read them", async () => {
+    const auth = await startTestAuth();
+    try {
+      const res = await fetch(`${auth.url}/v1/client/sign_ups?_is_native=1`, {
+        method: "POST",
+        headers: { "content-type": "application/x-www-form-urlencoded" },
+        body: "email_address=mail%40example.com&strategy=email_code",
+      });
+      expect(res.status).toBe(200);
+      const box = await fetch(`${auth.url}/dev/mailbox?email=mail@example.com`, { headers: { origin: "app://localhost" } });
+      expect(box.headers.get("access-control-allow-origin")).toBeNull();
+      const { messages } = (await box.json()) as { messages: Array<{ to: string; code: string }> };
+      expect(messages).toHaveLength(1);
+      expect(messages[0]).toMatchObject({ to: "mail@example.com" });
+      expect(messages[0].code).toMatch(/^\d{6}$/);
+    } finally {
+      await auth.stop();
+    }
+  });
+});
