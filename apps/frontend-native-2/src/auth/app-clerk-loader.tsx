@@ -1,0 +1,41 @@
+import { ClerkProvider } from "@clerk/clerk-react";
+import { usePostHog } from "posthog-js/react";
+import { Suspense, use, useEffect, type ReactNode } from "react";
+import { followSignedInUser } from "@/auth/clerk-analytics";
+import { initClerk, type InitClerkLogger, type LoadedClerk } from "@/auth/init-clerk";
+import { GenericAppLoading } from "@/components/feedback/generic-app-loading";
+import { logger } from "@/logger";
+
+const clerkLogger: InitClerkLogger = {
+  debug: (message, properties) => logger().debug(message, properties),
+  info: (message, properties) => logger().info(message, properties),
+  warn: (message, properties) => logger().warn(message, properties),
+  error: (message, properties) => logger().error(message, properties),
+};
+
+/** The loaded client: analytics follows its user, and the SDK's provider makes it the page's client. */
+export function AppWithClerk({ clerk, children }: { clerk: LoadedClerk; children: ReactNode }) {
+  const analytics = usePostHog();
+  useEffect(() => clerk.addListener(followSignedInUser(analytics)), [clerk, analytics]);
+  return (
+    <ClerkProvider Clerk={clerk} publishableKey={clerk.publishableKey}>
+      {children}
+    </ClerkProvider>
+  );
+}
+
+function LoadedClerkApp({ clerkPromise, children }: { clerkPromise: Promise<LoadedClerk>; children: ReactNode }) {
+  // A rejected start reaches the root error page.
+  const clerk = use(clerkPromise);
+  return <AppWithClerk clerk={clerk}>{children}</AppWithClerk>;
+}
+
+/** Starts the authentication client through the shell; the splash shows until it is ready. */
+export function AppClerkLoader({ children }: { children: ReactNode }) {
+  const clerkPromise = initClerk({}, clerkLogger);
+  return (
+    <Suspense fallback={<GenericAppLoading />}>
+      <LoadedClerkApp clerkPromise={clerkPromise}>{children}</LoadedClerkApp>
+    </Suspense>
+  );
+}

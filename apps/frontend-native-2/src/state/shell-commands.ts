@@ -1,0 +1,16 @@
+import { invoke } from "@/auth/shell-bridge";
+
+/** Hides, focuses or shows the window "main" (the shell's own command); null or the shell's error. */
+export function toggleMainWindow(): Promise<null> {
+  return invoke<null>("toggle_main_window");
+}
+
+/** Ends the program with exit code 0. */
+export function exitApp(): Promise<void> {
+  return invoke<void>("plugin:process|exit", { code: 0 });
+}
+
+/** Starts the program anew. */
+export function relaunchApp(): Promise<void> {
+  return invoke<void>("plugin:process|restart");
+}

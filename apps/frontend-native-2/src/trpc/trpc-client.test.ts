@@ -1,0 +1,131 @@
+// @vitest-environment node
+import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { initTRPC, TRPCError } from "@trpc/server";
+import { createHTTPHandler } from "@trpc/server/adapters/standalone";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { z } from "zod";
+import type { AppRouter } from "@/trpc/app-router";
+import { getTrpcClient, type TokenSource } from "@/trpc/trpc-client";
+
+interface RecordedRequest {
+  method: string;
+  url: string;
+  headers: IncomingHttpHeaders;
+  body: string;
+}
+
+// A back end with the four procedures of the client's router type, answering from its inputs.
+const t = initTRPC.create();
+const backEnd = t.router({
+  createWorkspace: t.procedure
+    .input(z.object({ name: z.string(), clerkId: z.string() }))
+    .mutation(({ input }) => `ws_${input.name}_${input.clerkId}`),
+  acceptInvite: t.procedure.input(z.object({ workspaceId: z.string() })).mutation(({ input }) => input.workspaceId),
+  inviteToWorkspace: t.procedure
+    .input(z.object({ emailAddress: z.string(), workspaceClerkId: z.string(), workspaceId: z.string() }))
+    .mutation(({ input }) => {
+      if (input.emailAddress === "refused@example.com") throw new TRPCError({ code: "FORBIDDEN", message: "not a manager" });
+    }),
+  removeUsersFromWorkspace: t.procedure
+    .input(z.object({ workspaceClerkId: z.string(), workspaceId: z.string(), usersToRemove: z.array(z.string()) }))
+    .mutation(() => undefined),
+});
+// The client's declared router must describe what such a back end offers.
+const _compatible: AppRouter["_def"]["record"] = backEnd._def.record;
+void _compatible;
+
+let server: Server;
+let url: string;
+let requests: RecordedRequest[] = [];
+
+beforeAll(async () => {
+  const handler = createHTTPHandler({ router: backEnd, basePath: "/trpc/" });
+  server = createServer((req, res) => {
+    const chunks: Buffer[] = [];
+    req.on("data", (chunk: Buffer) => chunks.push(chunk));
+    req.on("end", () => {
+      requests.push({ method: req.method ?? "", url: req.url ?? "", headers: req.headers, body: Buffer.concat(chunks).toString() });
+    });
+    handler(req, res);
+  });
+  await new Promise<void>((resolve) => server.listen(0, "127.0.0.1", resolve));
+  url = `http://127.0.0.1:${(server.address() as AddressInfo).port}/trpc`;
+});
+
+afterAll(async () => {
+  await new Promise((resolve) => server.close(resolve));
+});
+
+beforeEach(() => {
+  requests = [];
+});
+
+const withToken = (token: string | null): TokenSource => async () => token;
+
+describe("the typed RPC client's wire", () => {
+  it("sends two mutations started in one event-loop turn as one POST naming both procedures", async () => {
+    const client = getTrpcClient({ url, getToken: withToken("tok") });
+    const [created, accepted] = await Promise.all([
+      client.createWorkspace.mutate({ name: "Home", clerkId: "user_1" }),
+      client.acceptInvite.mutate({ workspaceId: "co_zW" }),
+    ]);
+    expect([created, accepted]).toEqual(["ws_Home_user_1", "co_zW"]);
+    expect(requests).toHaveLength(1);
+    const [request] = requests;
+    expect(request.method).toBe("POST");
+    expect(request.url).toBe("/trpc/createWorkspace,acceptInvite?batch=1");
+    expect(JSON.parse(request.body)).toEqual({
+      "0": { name: "Home", clerkId: "user_1" },
+      "1": { workspaceId: "co_zW" },
+    });
+    expect(request.headers["content-type"]).toBe("application/json");
+    expect(request.headers["trpc-accept"]).toBe("application/jsonl");
+  });
+
+  it("sends mutations of different turns as separate requests", async () => {
+    const client = getTrpcClient({ url, getToken: withToken("tok") });
+    await client.acceptInvite.mutate({ workspaceId: "a" });
+    await client.acceptInvite.mutate({ workspaceId: "b" });
+    expect(requests.map((r) => r.url)).toEqual(["/trpc/acceptInvite?batch=1", "/trpc/acceptInvite?batch=1"]);
+  });
+
+  it.each([
+    ["a session token", "tok-1", "Bearer tok-1"],
+    ["no session", null, undefined],
+    ["an empty token", "", undefined],
+  ])("with %s the authorization header is %j", async (_case, token, header) => {
+    const client = getTrpcClient({ url, getToken: withToken(token) });
+    await client.acceptInvite.mutate({ workspaceId: "w" });
+    expect(requests[0].headers.authorization).toBe(header);
+  });
+
+  it("asks for the token anew for every request", async () => {
+    let calls = 0;
+    const client = getTrpcClient({ url, getToken: async () => `tok-${++calls}` });
+    await client.acceptInvite.mutate({ workspaceId: "a" });
+    await client.acceptInvite.mutate({ workspaceId: "b" });
+    expect(requests.map((r) => r.headers.authorization)).toEqual(["Bearer tok-1", "Bearer tok-2"]);
+  });
+
+  it("fails a refused call with the server's error code and sends it only once", async () => {
+    const client = getTrpcClient({ url, getToken: withToken("tok") });
+    const refused = client.inviteToWorkspace.mutate({
+      emailAddress: "refused@example.com",
+      workspaceClerkId: "user_1",
+      workspaceId: "w",
+    });
+    await expect(refused).rejects.toMatchObject({ message: "not a manager", data: { code: "FORBIDDEN" } });
+    expect(requests).toHaveLength(1);
+  });
+
+  it("resolves each call of a batch on its own when one of them fails", async () => {
+    const client = getTrpcClient({ url, getToken: withToken("tok") });
+    const results = await Promise.allSettled([
+      client.inviteToWorkspace.mutate({ emailAddress: "refused@example.com", workspaceClerkId: "u", workspaceId: "w" }),
+      client.removeUsersFromWorkspace.mutate({ workspaceClerkId: "u", workspaceId: "w", usersToRemove: ["user_2"] }),
+    ]);
+    expect(results.map((r) => r.status)).toEqual(["rejected", "fulfilled"]);
+    expect(requests).toHaveLength(1);
+  });
+});
