@@ -57,23 +57,17 @@ AppContext build_context_on_thread() {
   return std::move(*job.context);
 }
 
-struct Startup {
-  App* app;
-  Engine* engine;
-};
-
-gboolean create_windows(gpointer data) {
-  auto* s = static_cast<Startup*>(data);
-  for (const WindowConfig& config : s->app->context().windows) {
-    auto window = s->engine->create_window(config);
+// Creates the configured windows, then runs the setup hook. This happens before the loop
+// turns, so that an automation session, which needs the loop, always finds the main view.
+void create_windows(App& app, Engine& engine) {
+  for (const WindowConfig& config : app.context().windows) {
+    auto window = engine.create_window(config);
     if (!window) fatal("Failed to build app: " + window.error());
-    s->app->add_window(std::move(*window));
+    app.add_window(std::move(*window));
   }
-  if (s->app->hooks().setup) {
-    if (auto r = s->app->hooks().setup(*s->app); !r) fatal(r.error());
+  if (app.hooks().setup) {
+    if (auto r = app.hooks().setup(app); !r) fatal(r.error());
   }
-  delete s;
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
@@ -141,7 +135,8 @@ void run() {
   for (auto& core : make_core_plugins()) app->add_core_plugin(std::move(core));
   if (auto r = app->initialize_plugins(); !r) fatal("Failed to build app: " + r.error());
 
-  g_idle_add(create_windows, new Startup{app, engine->release()});
+  create_windows(*app, **engine);
+  engine->release();  // lives as long as the process
   gtk_main();
   app->exit(0);
 }

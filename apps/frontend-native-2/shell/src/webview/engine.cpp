@@ -330,12 +330,14 @@ class GtkWebWindow final : public Window {
 GtkWidget* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
   auto* state = static_cast<EngineState*>(data);
   Window* main = state->app->find_window("main");
+  log_debug(main ? "automation: create-web-view answered with the main view" : "automation: no main view yet");
   if (!main) return nullptr;
   return GTK_WIDGET(static_cast<GtkWebWindow*>(main)->view());
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* state = static_cast<EngineState*>(data);
+  log_debug("automation: session started");
   const PackageInfo& pkg = state->app->context().package;
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, pkg.crate_name.c_str());
