@@ -14,6 +14,9 @@ export const PROFILE_URL = `${webAppOrigin}/app/profile`;
 export const POSTHOG_HOST = `${webAppOrigin}/vedo`;
 export const POSTHOG_UI_HOST = config.POSTHOG_UI_HOST;
 
+/** Base address of the favicon service that chat source chips ask for page icons. */
+export const FAVICON_SERVICE_ORIGIN = config.FAVICON_SERVICE_ORIGIN;
+
 export const TOS_URL = `${config.PUBLIC_SITE_ORIGIN}/legal/terms-of-service`;
 export const PRIVACY_URL = `${config.PUBLIC_SITE_ORIGIN}/legal/privacy-policy`;
 

@@ -12,4 +12,5 @@ declare const __WEB_CONFIG__: {
   SENTRY_PROJECT_ID: number;
   POSTHOG_API_KEY: string;
   POSTHOG_UI_HOST: string;
+  FAVICON_SERVICE_ORIGIN: string;
 };
