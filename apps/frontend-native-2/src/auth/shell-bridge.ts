@@ -1,3 +1,4 @@
+import type { AppOsType } from "@sundew/utils";
 import type { ShellInvoke } from "@/auth/shell-fetch";
 
 interface ShellInternals {
@@ -10,3 +11,8 @@ export const invoke: ShellInvoke = <T>(cmd: string, args?: Record<string, unknow
   if (!internals) return Promise.reject(new Error("The shell's command bridge is missing"));
   return internals.invoke(cmd, args ?? {}) as Promise<T>;
 };
+
+/** The operating-system type the shell reports, read synchronously; undefined outside the shell. */
+export function osType(): AppOsType | undefined {
+  return (globalThis as { __SUNDEW_OS__?: { type?: AppOsType } }).__SUNDEW_OS__?.type;
+}

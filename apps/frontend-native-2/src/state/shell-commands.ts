@@ -14,3 +14,8 @@ export function exitApp(): Promise<void> {
 export function relaunchApp(): Promise<void> {
   return invoke<void>("plugin:process|restart");
 }
+
+/** Opens an address with the system's default handler (the browser for web links). */
+export function openUrl(url: string): Promise<void> {
+  return invoke<void>("plugin:opener|open_url", { url });
+}

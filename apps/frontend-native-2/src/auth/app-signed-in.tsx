@@ -1,0 +1,34 @@
+import { useClerk, useSession } from "@clerk/clerk-react";
+import { QueryClientProvider } from "@tanstack/react-query";
+import { SundewAccount } from "@sundew/jazz-schema";
+import type { MinimalClerkClient } from "jazz-tools";
+import { JazzReactProviderWithClerk } from "jazz-tools/react";
+import { useState, type ReactNode } from "react";
+import { AppLoggedInMinShell } from "@/components/app-shell/app-min-shells";
+import { JAZZ_HOST } from "@/env";
+import { queryClient } from "@/trpc/query-client";
+import { getTrpcClient } from "@/trpc/trpc-client";
+import { TRPCProvider } from "@/trpc/trpc-context";
+
+type SyncPeer = `ws://${string}` | `wss://${string}`;
+
+/** The providers of the signed-in area: sync, the query cache, the typed RPC client, and the window frame. */
+export function AppSignedIn({ children }: { children: ReactNode }) {
+  const { session } = useSession();
+  const clerk = useClerk();
+  const [trpcClient] = useState(() => getTrpcClient());
+  if (!session) throw new Error("InvalidState: no session in app signed in");
+  return (
+    <JazzReactProviderWithClerk
+      AccountSchema={SundewAccount}
+      clerk={clerk as unknown as MinimalClerkClient}
+      sync={{ peer: JAZZ_HOST as SyncPeer, when: "signedUp" }}
+    >
+      <QueryClientProvider client={queryClient}>
+        <TRPCProvider trpcClient={trpcClient} queryClient={queryClient}>
+          <AppLoggedInMinShell>{children}</AppLoggedInMinShell>
+        </TRPCProvider>
+      </QueryClientProvider>
+    </JazzReactProviderWithClerk>
+  );
+}
