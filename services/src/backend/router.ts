@@ -1,0 +1,143 @@
+import { initTRPC, TRPCError } from "@trpc/server";
+import { clerkIdType, displayNameForUser, parseUserPublicMetadata } from "@sundew/shared-model";
+import { z } from "zod";
+import type { Caller } from "./caller.ts";
+import type { Directory } from "./directory.ts";
+import { KeyedLock } from "./keyed-lock.ts";
+import type { MemberSpec, WorkspaceRecords } from "./workspaces.ts";
+
+export interface BackendContext {
+  caller: Caller | null;
+  directory: Directory;
+  records: WorkspaceRecords;
+  locks: KeyedLock;
+}
+
+const t = initTRPC.context<BackendContext>().create();
+
+/** Every procedure needs a verified caller; the caller is never taken from the input. */
+const authed = t.procedure.use(({ ctx, next }) => {
+  if (!ctx.caller) throw new TRPCError({ code: "UNAUTHORIZED", message: "Not signed in" });
+  return next({ ctx: { ...ctx, caller: ctx.caller } });
+});
+
+const clerkId = z.string().regex(/^(user|org)_[A-Za-z0-9]+$/, "Invalid clerk Id");
+const workspaceId = z.string().regex(/^co_[A-Za-z0-9]+$/, "Invalid workspace id");
+const userId = z.string().regex(/^user_[A-Za-z0-9]+$/, "Invalid user id");
+
+type Ctx = Omit<BackendContext, "caller"> & { caller: Caller };
+
+/** The caller as a workspace member: needs the sync account the client stored in its metadata. */
+async function memberOf(ctx: Ctx, userIdToLoad: string): Promise<MemberSpec & { account: NonNullable<Awaited<ReturnType<WorkspaceRecords["account"]>>> }> {
+  const user = await ctx.directory.user(userIdToLoad);
+  const jazzAccountId = user.unsafeMetadata?.jazzAccountID;
+  if (typeof jazzAccountId !== "string" || !jazzAccountId.startsWith("co_")) {
+    throw new TRPCError({ code: "PRECONDITION_FAILED", message: "The user has no sync account yet" });
+  }
+  const account = await ctx.records.account(jazzAccountId);
+  if (!account) throw new TRPCError({ code: "PRECONDITION_FAILED", message: "The user's sync account is not available" });
+  const name = displayNameForUser({
+    id: user.id,
+    username: user.username,
+    fullName: user.fullName,
+    primaryEmailAddress: user.primaryEmailAddress ? { emailAddress: user.primaryEmailAddress.emailAddress } : null,
+  });
+  return { clerkId: user.id, name, jazzAccountId, account };
+}
+
+/** Refuses unless the workspace is listed for its owner and the caller manages that owner. */
+async function requireManager(ctx: Ctx, ownerId: string, wsId: string): Promise<void> {
+  if (!(await ctx.directory.workspaceIdsOf(ownerId)).includes(wsId)) {
+    throw new TRPCError({ code: "NOT_FOUND", message: "Workspace not found" });
+  }
+  const manages =
+    clerkIdType(ownerId) === "user" ? ownerId === ctx.caller.userId : (await ctx.directory.roleIn(ctx.caller.userId, ownerId)) === "org:admin";
+  if (!manages) throw new TRPCError({ code: "FORBIDDEN", message: "Only the workspace's manager may do this" });
+}
+
+async function addWorkspaceId(ctx: Ctx, holder: string, wsId: string): Promise<void> {
+  await ctx.locks.run(holder, async () => {
+    const ids = await ctx.directory.workspaceIdsOf(holder);
+    if (!ids.includes(wsId)) await ctx.directory.setWorkspaceIds(holder, [...ids, wsId]);
+  });
+}
+
+export const appRouter = t.router({
+  createWorkspace: authed
+    .input(z.object({ name: z.string().trim().min(1).max(200), clerkId }))
+    .mutation(async ({ ctx, input }) => {
+      if (clerkIdType(input.clerkId) === "user") {
+        if (input.clerkId !== ctx.caller.userId) throw new TRPCError({ code: "FORBIDDEN", message: "You can only create your own workspaces" });
+      } else if ((await ctx.directory.roleIn(ctx.caller.userId, input.clerkId)) === null) {
+        throw new TRPCError({ code: "FORBIDDEN", message: "You are not a member of this organization" });
+      }
+      const members = [await memberOf(ctx, ctx.caller.userId)];
+      if (clerkIdType(input.clerkId) === "org") {
+        for (const id of await ctx.directory.organizationMemberIds(input.clerkId)) {
+          if (id === ctx.caller.userId) continue;
+          const other = await memberOf(ctx, id).catch(() => null);
+          if (other) members.push(other);
+        }
+      }
+      const id = await ctx.records.create(input.name, input.clerkId, members);
+      await addWorkspaceId(ctx, input.clerkId, id);
+      return id;
+    }),
+
+  inviteToWorkspace: authed
+    .input(z.object({ emailAddress: z.email().max(320), workspaceClerkId: clerkId, workspaceId }))
+    .mutation(async ({ ctx, input }) => {
+      await requireManager(ctx, input.workspaceClerkId, input.workspaceId);
+      const workspace = await ctx.records.load(input.workspaceId);
+      if (!workspace) throw new TRPCError({ code: "NOT_FOUND", message: "Workspace not found" });
+      const email = input.emailAddress.trim().toLowerCase();
+      await ctx.records.addInvitedEmail(input.workspaceId, email);
+      const invitee = await ctx.directory.userByEmail(email);
+      if (!invitee) return null;
+      const inviter = await ctx.directory.user(ctx.caller.userId);
+      await ctx.locks.run(invitee.id, async () => {
+        const invitations = await ctx.directory.invitationsOf(invitee.id);
+        if (invitations.some((i) => i.jazzWorkspaceId === input.workspaceId)) return;
+        const invitedBy = inviter.primaryEmailAddress?.emailAddress ?? inviter.id;
+        await ctx.directory.updateUserPublicMetadata(invitee.id, {
+          jazzWorkspaceInvitations: [...invitations, { name: workspace.name, jazzWorkspaceId: input.workspaceId, invitedBy }],
+        });
+      });
+      return null;
+    }),
+
+  removeUsersFromWorkspace: authed
+    .input(z.object({ workspaceClerkId: clerkId, workspaceId, usersToRemove: z.array(userId).min(1).max(100) }))
+    .mutation(async ({ ctx, input }) => {
+      await requireManager(ctx, input.workspaceClerkId, input.workspaceId);
+      await ctx.records.removeMembers(input.workspaceId, input.usersToRemove);
+      for (const id of input.usersToRemove) {
+        await ctx.locks.run(id, async () => {
+          const ids = await ctx.directory.workspaceIdsOf(id).catch(() => null);
+          if (ids?.includes(input.workspaceId)) await ctx.directory.setWorkspaceIds(id, ids.filter((w) => w !== input.workspaceId));
+        });
+      }
+      return null;
+    }),
+
+  acceptInvite: authed.input(z.object({ workspaceId })).mutation(async ({ ctx, input }) => {
+    const invitations = await ctx.directory.invitationsOf(ctx.caller.userId);
+    if (!invitations.some((i) => i.jazzWorkspaceId === input.workspaceId)) {
+      throw new TRPCError({ code: "NOT_FOUND", message: "Invitation not found" });
+    }
+    const me = await memberOf(ctx, ctx.caller.userId);
+    await ctx.records.addMember(input.workspaceId, me);
+    await ctx.locks.run(ctx.caller.userId, async () => {
+      const user = await ctx.directory.user(ctx.caller.userId);
+      const current = parseUserPublicMetadata(user.publicMetadata);
+      await ctx.directory.updateUserPublicMetadata(ctx.caller.userId, {
+        jazzWorkspaceIds: current.jazzWorkspaceIds.includes(input.workspaceId) ? current.jazzWorkspaceIds : [...current.jazzWorkspaceIds, input.workspaceId],
+        jazzWorkspaceInvitations: current.jazzWorkspaceInvitations.filter((i) => i.jazzWorkspaceId !== input.workspaceId),
+      });
+    });
+    return input.workspaceId;
+  }),
+});
+
+/** The router type the web UI's typed client is built against. */
+export type AppRouter = typeof appRouter;

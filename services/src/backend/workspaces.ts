@@ -1,0 +1,121 @@
+import { Account, co, Group, z } from "jazz-tools";
+import {
+  Attachment,
+  Chat,
+  Collection,
+  Entry,
+  Quest,
+  RECORD_VERSIONS,
+  SundewWorkspace,
+  SundewWorkspaceMember,
+  Tag,
+} from "@sundew/jazz-schema";
+
+/** A person to list in a workspace's members. */
+export interface MemberSpec {
+  clerkId: string;
+  name: string;
+  jazzAccountId: string;
+}
+
+/** Writes workspace records as the back end's account, the only administrator of each workspace group. */
+export class WorkspaceRecords {
+  constructor(private readonly worker: Account) {}
+
+  /** The sync account with this id, or null when the sync server does not have it. */
+  async account(id: string): Promise<Account | null> {
+    const account = await Account.load(id, { loadAs: this.worker });
+    return account.$isLoaded ? account : null;
+  }
+
+  private member(owner: Group, m: MemberSpec) {
+    return SundewWorkspaceMember.create(
+      {
+        version: RECORD_VERSIONS.SundewWorkspaceMember,
+        deleted: false,
+        name: m.name,
+        clerkId: m.clerkId,
+        jazzAccountId: m.jazzAccountId,
+        profile: co.richText().create("<p></p>", owner),
+        chats: co.list(Chat).create([], owner),
+      },
+      owner,
+    );
+  }
+
+  /** Creates a workspace whose group lets its members write; returns its id once the sync server has it. */
+  async create(name: string, clerkId: string, members: Array<MemberSpec & { account: Account }>): Promise<string> {
+    const owner = Group.create({ owner: this.worker });
+    for (const m of members) owner.addMember(m.account, "writer");
+    const workspace = SundewWorkspace.create(
+      {
+        version: RECORD_VERSIONS.SundewWorkspace,
+        deleted: false,
+        name,
+        clerkId,
+        members: co.record(z.string(), SundewWorkspaceMember).create(
+          Object.fromEntries(members.map((m) => [m.clerkId, this.member(owner, m)])),
+          owner,
+        ),
+        invitatedEmails: co.list(z.string()).create([], owner),
+        activityFeed: co.feed(Entry).create([], owner),
+        notes: co.list(Entry).create([], owner),
+        tags: co.record(z.string(), Tag).create({}, owner),
+        collections: co.list(Collection).create([], owner),
+        quests: co.list(Quest).create([], owner),
+        attachments: co.feed(Attachment).create([], owner),
+      },
+      owner,
+    );
+    await this.worker.$jazz.waitForAllCoValuesSync();
+    return workspace.$jazz.id;
+  }
+
+  /** The workspace with its members and invited addresses, or null when it cannot be loaded. */
+  async load(workspaceId: string) {
+    const workspace = await SundewWorkspace.load(workspaceId, {
+      resolve: { members: { $each: true }, invitatedEmails: true },
+      loadAs: this.worker,
+    });
+    return workspace.$isLoaded ? workspace : null;
+  }
+
+  async addInvitedEmail(workspaceId: string, email: string): Promise<void> {
+    const workspace = await this.require(workspaceId);
+    if (!workspace.invitatedEmails.includes(email)) workspace.invitatedEmails.$jazz.push(email);
+    await this.worker.$jazz.waitForAllCoValuesSync();
+  }
+
+  /** Gives the account write access and a member record (undeleting an earlier one). */
+  async addMember(workspaceId: string, m: MemberSpec & { account: Account }): Promise<void> {
+    const workspace = await this.require(workspaceId);
+    const owner = workspace.$jazz.owner as Group;
+    owner.addMember(m.account, "writer");
+    const existing = workspace.members[m.clerkId];
+    if (existing) {
+      existing.$jazz.set("deleted", false);
+      existing.$jazz.set("jazzAccountId", m.jazzAccountId);
+    } else workspace.members.$jazz.set(m.clerkId, this.member(owner, m));
+    await this.worker.$jazz.waitForAllCoValuesSync();
+  }
+
+  /** Takes the accounts out of the workspace's group and marks their member records deleted. */
+  async removeMembers(workspaceId: string, clerkIds: string[]): Promise<void> {
+    const workspace = await this.require(workspaceId);
+    const owner = workspace.$jazz.owner as Group;
+    for (const clerkId of clerkIds) {
+      const member = workspace.members[clerkId];
+      if (!member) continue;
+      const account = member.jazzAccountId ? await this.account(member.jazzAccountId) : null;
+      if (account && account.$jazz.id !== this.worker.$jazz.id) await owner.removeMember(account);
+      member.$jazz.set("deleted", true);
+    }
+    await this.worker.$jazz.waitForAllCoValuesSync();
+  }
+
+  private async require(workspaceId: string) {
+    const workspace = await this.load(workspaceId);
+    if (!workspace) throw new Error(`workspace ${workspaceId} is not available`);
+    return workspace;
+  }
+}
