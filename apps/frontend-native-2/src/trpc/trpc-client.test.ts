@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
-import { initTRPC, TRPCError } from "@trpc/server";
+import { initTRPC, TRPCError, type inferRouterInputs, type inferRouterOutputs } from "@trpc/server";
 import { createHTTPHandler } from "@trpc/server/adapters/standalone";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { z } from "zod";
@@ -26,14 +26,17 @@ const backEnd = t.router({
     .input(z.object({ emailAddress: z.string(), workspaceClerkId: z.string(), workspaceId: z.string() }))
     .mutation(({ input }) => {
       if (input.emailAddress === "refused@example.com") throw new TRPCError({ code: "FORBIDDEN", message: "not a manager" });
+      return null;
     }),
   removeUsersFromWorkspace: t.procedure
     .input(z.object({ workspaceClerkId: z.string(), workspaceId: z.string(), usersToRemove: z.array(z.string()) }))
-    .mutation(() => undefined),
+    .mutation(() => null),
 });
-// The client's declared router must describe what such a back end offers.
-const _compatible: AppRouter["_def"]["record"] = backEnd._def.record;
-void _compatible;
+// The stand-in speaks the same procedures, inputs and outputs as the back end the client is typed against.
+type Same<A, B> = [A] extends [B] ? ([B] extends [A] ? true : false) : false;
+const sameInputs: Same<inferRouterInputs<typeof backEnd>, inferRouterInputs<AppRouter>> = true;
+const sameOutputs: Same<inferRouterOutputs<typeof backEnd>, inferRouterOutputs<AppRouter>> = true;
+void [sameInputs, sameOutputs];
 
 let server: Server;
 let url: string;
