@@ -1,0 +1,184 @@
+import { parseStoredHtml, serializeStoredHtml } from "@sundew/shared-tiptap";
+import { Extension } from "@tiptap/core";
+import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
+import { EditorState, Plugin, PluginKey, Selection, TextSelection, type Transaction } from "@tiptap/pm/state";
+import type { EditorView } from "@tiptap/pm/view";
+import type { CoRichText } from "jazz-tools";
+import { recreateSteps } from "./recreate-steps.ts";
+import { currentStoredText, writeStoredText } from "./write-stored-text.ts";
+
+/** Meta flag of the transactions that bring the value's text into the editor. */
+export const FROM_JAZZ = "fromJazz";
+
+/** True for a transaction that applies the value's text (nothing to write back). */
+export function isFromJazz(tr: Transaction): boolean {
+  return tr.getMeta(FROM_JAZZ) === true;
+}
+
+/** A new token each time the document changes locally; the view writes when it sees a new one. */
+interface LocalChange {
+  readonly token: object;
+}
+
+export const jazzSyncPluginKey = new PluginKey<LocalChange>("jazzSync");
+
+/**
+ * Keeps one editor and one rich-text value in step. Local changes are written
+ * as character edits once per view update; changes of the value are read back
+ * in a microtask and applied as steps, so the selection is mapped, not reset.
+ */
+class RichTextSync {
+  private view: EditorView | undefined;
+  private writing = false;
+  private applying = false;
+  /** A change of the value arrived while a write or an application ran; look again afterwards. */
+  private missed = false;
+  /** The value's state as of the last text the editor read or wrote. */
+  private seenState = "";
+
+  constructor(private readonly value: CoRichText) {}
+
+  private valueState(): string {
+    return JSON.stringify(this.value.$jazz.raw.core.knownState().sessions);
+  }
+
+  /** The document held by the value now. */
+  readDocument(schema: ProseMirrorNode["type"]["schema"]): ProseMirrorNode {
+    this.seenState = this.valueState();
+    return parseStoredHtml(currentStoredText(this.value), schema);
+  }
+
+  attach(view: EditorView): () => void {
+    this.view = view;
+    const unsubscribe = this.value.$jazz.subscribe(() => this.valueChanged());
+    return () => {
+      this.view = undefined;
+      unsubscribe();
+    };
+  }
+
+  write(doc: ProseMirrorNode): void {
+    const html = serializeStoredHtml(doc);
+    this.writing = true;
+    try {
+      writeStoredText(this.value, html);
+    } finally {
+      this.writing = false;
+      this.seenState = this.valueState();
+    }
+    this.catchUp();
+  }
+
+  private valueChanged(): void {
+    if (!this.view) return;
+    if (this.writing || this.applying) {
+      this.missed = true;
+      return;
+    }
+    if (this.valueState() === this.seenState) return;
+    this.applying = true;
+    queueMicrotask(() => {
+      try {
+        this.applyValue();
+      } finally {
+        this.applying = false;
+        this.catchUp();
+      }
+    });
+  }
+
+  /** Applies a change that was skipped while the editor was busy. */
+  private catchUp(): void {
+    if (!this.missed || this.writing || this.applying) return;
+    this.missed = false;
+    this.valueChanged();
+  }
+
+  private applyValue(): void {
+    const view = this.view;
+    if (!view) return;
+    // Read now, not when notified: later changes may have come in meanwhile.
+    const { state } = view;
+    const doc = this.readDocument(state.schema);
+    const tr = state.tr;
+    try {
+      for (const step of recreateSteps(state.doc, doc)) tr.step(step);
+    } catch {
+      view.updateState(
+        EditorState.create({ schema: state.schema, doc, plugins: state.plugins, selection: clampSelection(state.selection, doc) }),
+      );
+      return;
+    }
+    if (!tr.docChanged) return;
+    view.dispatch(tr.setMeta(FROM_JAZZ, true));
+  }
+}
+
+/** The selection at the same positions, moved inside `doc` when the document got shorter. */
+function clampSelection(selection: Selection, doc: ProseMirrorNode): Selection {
+  const size = doc.content.size;
+  const anchor = Math.min(selection.anchor, size);
+  const head = Math.min(selection.head, size);
+  return TextSelection.between(doc.resolve(anchor), doc.resolve(head));
+}
+
+/** The ProseMirror plugin that binds the editor to `value`. */
+export function createJazzSyncPlugin(value: CoRichText): Plugin<LocalChange> {
+  const sync = new RichTextSync(value);
+  return new Plugin<LocalChange>({
+    key: jazzSyncPluginKey,
+    state: {
+      init(config, instance) {
+        // The value's text is the editor's only initial content. A state made
+        // from a given document (after a failed update) keeps that document.
+        if (!config.doc) {
+          const doc = sync.readDocument(instance.schema);
+          const state = instance as { doc: ProseMirrorNode; selection: Selection };
+          state.doc = doc;
+          state.selection = Selection.atStart(doc);
+        }
+        return { token: {} };
+      },
+      apply(tr, change) {
+        return tr.docChanged && !isFromJazz(tr) ? { token: {} } : change;
+      },
+    },
+    view(view) {
+      const detach = sync.attach(view);
+      let written = jazzSyncPluginKey.getState(view.state)?.token;
+      return {
+        update(updated) {
+          const token = jazzSyncPluginKey.getState(updated.state)?.token;
+          if (token === written) return;
+          written = token;
+          sync.write(updated.state.doc);
+        },
+        destroy: detach,
+      };
+    },
+  });
+}
+
+export interface JazzSyncOptions {
+  /** The rich-text value the editor edits. */
+  coRichText: CoRichText | null;
+}
+
+/**
+ * Binds the editor to one rich-text value: loads the document from the value's
+ * stored HTML, writes local changes as minimal character edits in the stored
+ * form, and applies changes from other devices as editor steps.
+ */
+export const JazzSyncExtension = Extension.create<JazzSyncOptions>({
+  name: "jazzSync",
+
+  addOptions() {
+    return { coRichText: null };
+  },
+
+  addProseMirrorPlugins() {
+    const { coRichText } = this.options;
+    if (!coRichText) throw new Error("JazzSyncExtension needs a rich-text value");
+    return [createJazzSyncPlugin(coRichText)];
+  },
+});
