@@ -37,10 +37,11 @@ export async function startDriverServer(run: Run): Promise<DriverServer> {
   for (let attempt = 0; attempt < 3; attempt++) {
     const port = await freePort();
     const url = `http://127.0.0.1:${port}`;
-    const driver = run.start(`webdriver-${attempt}`, "WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"]);
+    const name = `webdriver-${port}`;
+    const driver = run.start(name, "WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"]);
     try {
       await waitFor(`WebKitWebDriver to answer on port ${port}`, async () => {
-        if (!driver.running) throw new Error(`WebKitWebDriver ended; see ${run.logFile(`webdriver-${attempt}`)}`);
+        if (!driver.running) throw new Error(`WebKitWebDriver ended; see ${run.logFile(name)}`);
         return answersStatus(url);
       });
       return { url, process: driver };
@@ -64,7 +65,13 @@ export async function openSession(server: DriverServer, options: SessionOptions)
     browserName: options.browserName,
     "webkitgtk:browserOptions": { binary: options.binary, args: options.args },
   };
-  const driver = new Builder().usingServer(server.url).withCapabilities(capabilities).build();
+  const driver = new Builder()
+    .usingServer(server.url)
+    .disableEnvironmentOverrides()
+    .withCapabilities(capabilities)
+    .build();
+  // The driver is itself a promise of the session; a failed start is reported through getSession below.
+  (driver as Promise<unknown>).catch(() => undefined);
   await within("the WebDriver session to open", driver.getSession(), 60_000);
   return driver;
 }

@@ -112,9 +112,19 @@ describe("The start page", () => {
   suite.step("what the window shows on the screen is the page the web view renders", async (app) => {
     await app.pageLoaded();
     const window = await app.mainWindow();
-    const onScreen = await app.screenshot("window-on-screen", window);
-    const rendered = await app.pageScreenshot("page-rendered");
-    const difference = await pictureDifference(onScreen, rendered);
-    assert.ok(difference < 0.02, `the window's pixels differ from the page's by ${difference}`);
+    // The screen may lag the page by a few frames under load; it has to catch up.
+    let difference = 1;
+    await waitFor(
+      "the window on the screen to show the page",
+      async () => {
+        const rendered = await app.pageScreenshot("page-rendered");
+        const onScreen = await app.screenshot("window-on-screen", window);
+        difference = await pictureDifference(onScreen, rendered);
+        return difference < 0.02;
+      },
+      { timeoutMs: 10_000, intervalMs: 250 },
+    ).catch((error: Error) => {
+      throw new Error(`${error.message}; the window's pixels differ from the page's by ${difference}`);
+    });
   });
 });

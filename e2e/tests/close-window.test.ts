@@ -1,0 +1,62 @@
+// Closing the window: it hides, the program and its page go on, and starting the program again brings it back.
+import assert from "node:assert/strict";
+import { describe } from "node:test";
+import { startPage, waitFor, windowTitle, within, withRunningApp } from "../src/index.ts";
+
+function isAlive(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+describe("Closing the window", () => {
+  const suite = withRunningApp("close-window");
+  let window = 0;
+  let pid = 0;
+
+  suite.step("the program runs with its window shown", async (app) => {
+    window = await app.mainWindow();
+    pid = await app.x11.pidOf(window);
+    await app.pageLoaded();
+    await app.inPage("window.__e2eBeforeClose = 'kept'; return null;");
+  });
+
+  suite.step("pressing Alt+F4 on the window hides it", async (app) => {
+    await app.x11.activate(window);
+    await app.x11.press("alt+F4");
+    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
+    assert.deepEqual(await app.x11.windowsTitled(windowTitle), [], "no visible window is left");
+    assert.deepEqual(
+      await app.x11.windowsTitled(windowTitle, { includeHidden: true }),
+      [window],
+      "the window still exists",
+    );
+  });
+
+  suite.step("the program keeps running and its page is as it was", async (app) => {
+    assert.equal(isAlive(pid), true, `process ${pid} is still running`);
+    assert.equal(await app.driver.getCurrentUrl(), startPage);
+    assert.equal(await app.inPage("return window.__e2eBeforeClose;"), "kept");
+  });
+
+  suite.step("starting the program again shows the hidden window and gives it the focus", async (app) => {
+    const second = app.startAgain();
+    const status = await within("the second process to exit", second.exited, 20_000);
+    assert.deepEqual(status, { code: 0, signal: null }, "exit status of the second process");
+    await waitFor("the window to show again", () => app.x11.isViewable(window));
+    await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
+    assert.deepEqual(await app.x11.windowsTitled(windowTitle), [window]);
+    const geometry = await app.x11.geometry(window);
+    assert.deepEqual({ width: geometry.width, height: geometry.height }, { width: 800, height: 600 });
+    assert.equal(await app.inPage("return window.__e2eBeforeClose;"), "kept");
+  });
+
+  suite.step("closing it once more hides it again", async (app) => {
+    await app.x11.press("alt+F4");
+    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
+    assert.equal(isAlive(pid), true, `process ${pid} is still running`);
+  });
+});
