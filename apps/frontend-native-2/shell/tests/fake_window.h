@@ -30,6 +30,7 @@ class FakeWindow final : public Window {
   Result<bool> is_maximized() override { return step("is_maximized", maximized); }
   Result<void> start_dragging() override { return act("start_dragging", [] {}); }
   Result<void> center() override { return act("center", [] {}); }
+  Result<void> toggle_devtools() override { return act("toggle_devtools", [] {}); }
   Result<void> close() override { return act("close", [] {}); }
   std::string title() const override { return "Notes - sundew"; }
   std::string current_uri() const override { return uri; }

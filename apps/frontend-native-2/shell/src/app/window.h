@@ -37,6 +37,8 @@ class Window {
   virtual Result<void> center() = 0;
   virtual Result<void> close() = 0;
   virtual std::string title() const = 0;
+  // Opens or closes the web inspector of the window's web view.
+  virtual Result<void> toggle_devtools() = 0;
   // The address the window's web view shows now.
   virtual std::string current_uri() const = 0;
   // Delivers an event (JSON payload text) to the page's listeners.

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "core/text.h"
+
 namespace sundew {
 
 namespace {
@@ -140,6 +142,23 @@ bool glob_match(std::string_view pattern, std::string_view text, bool stop_at_sl
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+bool url_in_scope(const Scope& scope, std::string_view url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  const std::string normal = ascii_lower(url.substr(0, colon)) + std::string(url.substr(colon));
+  const auto matches = [&](const ScopeValue& v) { return v.key == "url" && glob_match(v.pattern, normal); };
+  for (const ScopeValue& v : scope.deny) {
+    if (matches(v)) return false;
+  }
+  for (const ScopeValue& v : scope.allow) {
+    if (matches(v)) return true;
+  }
+  return false;
 }
 
 }  // namespace sundew

@@ -57,6 +57,10 @@ AccessDecision check_command(const PermissionLists& lists, std::string_view key,
 // Glob match where "*" matches any run of characters ("/" too unless stop_at_slash).
 bool glob_match(std::string_view pattern, std::string_view text, bool stop_at_slash = false);
 
+// Whether a URL matches a {"url": pattern} allow entry and no deny entry; the scheme is
+// compared case-insensitively and a URL with spaces or control characters never matches.
+bool url_in_scope(const Scope& scope, std::string_view url);
+
 // Splits "plugin:ns|cmd" into namespace and command; nothing for an application command.
 std::optional<std::pair<std::string_view, std::string_view>> split_plugin_command(std::string_view key);
 

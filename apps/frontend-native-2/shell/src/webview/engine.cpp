@@ -192,6 +192,17 @@ class GtkWebWindow final : public Window {
     if (!event.close_prevented) gtk_widget_hide(window_);
     return {};
   }
+  Result<void> toggle_devtools() override {
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    if (!webkit_settings_get_enable_developer_extras(settings)) return Error{"developer tools are off in this build"};
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    if (webkit_web_inspector_is_attached(inspector) || webkit_web_inspector_get_web_view(inspector)) {
+      webkit_web_inspector_close(inspector);
+    } else {
+      webkit_web_inspector_show(inspector);
+    }
+    return {};
+  }
   std::string title() const override {
     const char* t = gtk_window_get_title(GTK_WINDOW(window_));
     return t ? t : "";

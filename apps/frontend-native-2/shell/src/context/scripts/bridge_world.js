@@ -24,6 +24,25 @@
     return v;
   };
 
+  const fromBase64 = (text) => {
+    const s = atob(text);
+    const u8 = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) u8[i] = s.charCodeAt(i);
+    return u8;
+  };
+  // Byte values in replies become Uint8Array again.
+  const decode = (v) => {
+    if (Array.isArray(v)) return v.map(decode);
+    if (v && typeof v === "object") {
+      const keys = Object.keys(v);
+      if (keys.length === 1 && keys[0] === BYTES && typeof v[BYTES] === "string") return fromBase64(v[BYTES]);
+      const out = {};
+      for (const k of keys) out[k] = decode(v[k]);
+      return out;
+    }
+    return v;
+  };
+
   const post = (m) => window.postMessage(m, "*");
 
   window.addEventListener("message", async (e) => {
@@ -35,7 +54,7 @@
     try {
       const text = await handler.postMessage(JSON.stringify({ cmd: m.cmd, args: encode(m.args === undefined ? {} : m.args) }));
       const r = JSON.parse(text);
-      reply = r.ok ? { ok: true, value: r.value } : { ok: false, error: r.error };
+      reply = r.ok ? { ok: true, value: decode(r.value) } : { ok: false, error: r.error };
     } catch (err) {
       reply = { ok: false, error: String((err && err.message) || err) };
     }
