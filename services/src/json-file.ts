@@ -12,12 +12,12 @@ export function readJsonFile<T>(path: string, fallback: T): T {
 }
 
 /** Replaces a file atomically (temporary file, fsync, rename), readable by the owner only. */
-export function writeFileAtomic(path: string, data: string): void {
+export function writeFileAtomic(path: string, data: string | Buffer): void {
   mkdirSync(dirname(path), { recursive: true });
   const tmp = `${path}.${process.pid}.tmp`;
   const fd = openSync(tmp, "w", 0o600);
   try {
-    writeSync(fd, data);
+    writeSync(fd, typeof data === "string" ? Buffer.from(data) : data);
     fsyncSync(fd);
   } finally {
     closeSync(fd);

@@ -1,5 +1,6 @@
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
 import { generateKeyPair, SignJWT, decodeJwt, decodeProtectedHeader } from "jose";
-import { SundewWorkspace } from "@sundew/jazz-schema";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
 import { trpcClient } from "./support/trpc.ts";
@@ -164,6 +165,28 @@ describe("back end", () => {
     expect(await run(owner.sdMainToken, body)).toBe(202);
     expect(await run(guest.sdMainToken, body)).toBe(403);
     expect(await run(owner.sdMainToken, { chatId: "co_zchat" })).toBe(400);
+  });
+
+  it.each([
+    ["a page with a description", (page: string) => `${page}/described`, 200, { data: { description: "Local page" }, error: null }],
+    ["a page that is not there", (page: string) => `${page}/missing`, 200, { data: null, error: { message: "The page answered 404" } }],
+    ["a file address", () => "file:///etc/passwd", 400, { data: null, error: { message: "Only http(s) addresses can be described" } }],
+  ])("describes links in the envelope: %s", async (_name, target, status, envelope) => {
+    const page = createServer((req, res) => {
+      if (req.url === "/described") res.writeHead(200, { "content-type": "text/html" }).end('<meta name="description" content="Local page">');
+      else res.writeHead(404).end();
+    });
+    await new Promise<void>((r) => page.listen(0, "127.0.0.1", r));
+    try {
+      const pageUrl = `http://127.0.0.1:${(page.address() as AddressInfo).port}`;
+      const res = await fetch(`${stack.backend.url}/rpc/webContent?url=${encodeURIComponent(target(pageUrl))}`, {
+        headers: { Authorization: `Bearer ${owner.sdMainToken}` },
+      });
+      expect(res.status).toBe(status);
+      expect(await res.json()).toEqual(envelope);
+    } finally {
+      page.close();
+    }
   });
 
   it("lets the page of the app's origin read its answers (CORS)", async () => {

@@ -1,0 +1,69 @@
+import { createHash, createPublicKey, verify } from "node:crypto";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { LINUX_TARGET, startUpdatesServer, type UpdatesServer } from "../src/updates.ts";
+import { testSecrets } from "./support/secrets.ts";
+
+/** Checks a minisign signature file (prehashed form) against a minisign public key file, as the shell does. */
+function minisignVerifies(publicKeyFile: string, signatureFile: string, data: Buffer): boolean {
+  const pub = Buffer.from(publicKeyFile.split("\n")[1], "base64");
+  const [, sigLine, trusted, globalLine] = signatureFile.split("\n");
+  const sig = Buffer.from(sigLine, "base64");
+  if (sig.subarray(0, 2).toString() !== "ED" || !sig.subarray(2, 10).equals(pub.subarray(2, 10))) return false;
+  const key = createPublicKey({ key: Buffer.concat([Buffer.from("302a300506032b6570032100", "hex"), pub.subarray(10)]), format: "der", type: "spki" });
+  const digest = createHash("blake2b512").update(data).digest();
+  const comment = trusted.replace(/^trusted comment: /, "");
+  return (
+    verify(null, digest, key, sig.subarray(10)) &&
+    verify(null, Buffer.concat([sig.subarray(10), Buffer.from(comment)]), key, Buffer.from(globalLine, "base64"))
+  );
+}
+
+describe("update endpoint", () => {
+  let dir: string;
+  let updates: UpdatesServer;
+  beforeAll(async () => {
+    const s = testSecrets();
+    dir = mkdtempSync(join(tmpdir(), "updates-"));
+    updates = await startUpdatesServer({
+      port: 0,
+      dataDir: dir,
+      tls: { cert: s.serverCertPem, key: s.serverKeyPem },
+      minisignPrivateKeyPem: s.minisignPrivateKeyPem,
+      minisignPublicKey: s.minisignPublicKey,
+    });
+  });
+  afterAll(async () => {
+    await updates.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("answers 204 while nothing is published", async () => {
+    expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
+  });
+
+  it("offers a published package with a minisign signature of its bytes", async () => {
+    const pkg = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37) % 256));
+    updates.publish("0.4.79", pkg, "fixes");
+    const manifest = (await (await fetch(`${updates.url}/api/update`, { headers: { accept: "application/json" } })).json()) as any;
+    expect(manifest.version).toBe("0.4.79");
+    const entry = manifest.platforms[LINUX_TARGET];
+    const downloaded = Buffer.from(await (await fetch(entry.url)).arrayBuffer());
+    expect(downloaded.equals(pkg)).toBe(true);
+    const signatureFile = Buffer.from(entry.signature, "base64").toString();
+    const s = testSecrets();
+    expect(minisignVerifies(s.minisignPublicKey, signatureFile, downloaded)).toBe(true);
+    const altered = Buffer.from(downloaded);
+    altered[100] ^= 1;
+    expect(minisignVerifies(s.minisignPublicKey, signatureFile, altered)).toBe(false);
+
+    updates.withdraw();
+    expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
+  });
+
+  it("refuses a version that is not semantic", () => {
+    expect(() => updates.publish("next", Buffer.from("x"))).toThrow(/semantic/);
+  });
+});
