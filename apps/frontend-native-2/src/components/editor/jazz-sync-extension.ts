@@ -61,10 +61,13 @@ class RichTextSync {
     const html = serializeStoredHtml(doc);
     this.writing = true;
     try {
-      writeStoredText(this.value, html);
+      // The state right after the editor's own edits: a change announced
+      // during the write differs from it and is applied afterwards.
+      writeStoredText(this.value, html, () => {
+        this.seenState = this.valueState();
+      });
     } finally {
       this.writing = false;
-      this.seenState = this.valueState();
     }
     this.catchUp();
   }

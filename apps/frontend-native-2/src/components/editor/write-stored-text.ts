@@ -47,9 +47,10 @@ export function diffStoredText(
 
 /**
  * Writes `next` into `value` as the smallest character edit. Subscribers are
- * told once, after every patch is in. Returns whether anything was written.
+ * told once, after every patch is in; `beforeNotify` runs just before that
+ * (or at once when nothing changes). Returns whether anything was written.
  */
-export function writeStoredText(value: CoRichText, next: string): boolean {
+export function writeStoredText(value: CoRichText, next: string, beforeNotify?: () => void): boolean {
   const raw = value.$jazz.raw;
   const entries = raw.entries();
   const patches = diffStoredText(
@@ -57,7 +58,10 @@ export function writeStoredText(value: CoRichText, next: string): boolean {
     next,
     (text) => raw.toGraphemes(text),
   );
-  if (patches.length === 0) return false;
+  if (patches.length === 0) {
+    beforeNotify?.();
+    return false;
+  }
 
   raw.core.pauseNotifyUpdate();
   try {
@@ -78,6 +82,7 @@ export function writeStoredText(value: CoRichText, next: string): boolean {
       removedBefore -= to - from;
       if (insert.length > 0) value.insertBefore(from - removedBefore, insert.join(""));
     }
+    beforeNotify?.();
   } finally {
     raw.core.resumeNotifyUpdate();
   }

@@ -1,12 +1,12 @@
-import type { HighlighterGeneric } from "shiki";
+import type { Highlighter } from "shiki";
 
 const THEME = "github-light";
 
 // The regular-expression engine in JavaScript: no WebAssembly module to
 // fetch or instantiate, so highlighting works the same in every web view.
-let highlighter: Promise<HighlighterGeneric<string, string>> | undefined;
+let highlighter: Promise<Highlighter> | undefined;
 
-function getHighlighter(): Promise<HighlighterGeneric<string, string>> {
+function getHighlighter(): Promise<Highlighter> {
   highlighter ??= Promise.all([import("shiki"), import("shiki/engine/javascript")]).then(
     ([{ createHighlighter }, { createJavaScriptRegexEngine }]) =>
       createHighlighter({ themes: [THEME], langs: [], engine: createJavaScriptRegexEngine() }),
@@ -20,6 +20,6 @@ function getHighlighter(): Promise<HighlighterGeneric<string, string>> {
  */
 export async function highlightWithShiki(code: string, language: string): Promise<string> {
   const shiki = await getHighlighter();
-  if (!shiki.getLoadedLanguages().includes(language)) await shiki.loadLanguage(language as never);
+  if (!shiki.getLoadedLanguages().includes(language)) await shiki.loadLanguage(language as Parameters<Highlighter["loadLanguage"]>[0]);
   return shiki.codeToHtml(code, { lang: language, theme: THEME });
 }

@@ -1,0 +1,319 @@
+import { serializeStoredHtml } from "@sundew/shared-tiptap";
+import { act, screen, waitFor } from "@testing-library/react";
+import type { Editor } from "@tiptap/core";
+import { co, type CoRichText } from "jazz-tools";
+import {
+  caretBefore,
+  characterIds,
+  pressKey,
+  renderEditor,
+  richText,
+  twoDevices,
+  typeAtCaret,
+} from "./editor-test-support.tsx";
+
+let devices: Awaited<ReturnType<typeof twoDevices>>;
+beforeEach(async () => {
+  devices = await twoDevices();
+});
+
+/** The same value as the other device sees it, once it has arrived there. */
+async function onOtherDevice(value: CoRichText): Promise<CoRichText> {
+  await devices.me.$jazz.waitForAllCoValuesSync();
+  const loaded = await co.richText().load(value.$jazz.id, { loadAs: devices.other });
+  if (!loaded.$isLoaded) throw new Error("The other device cannot load the value");
+  return loaded;
+}
+
+describe("loading and writing the stored HTML", () => {
+  it("loads the document from the value's text", async () => {
+    const value = richText("<h1>Plan</h1><p>See <strong>this</strong></p>", devices.me);
+    const { editor } = await renderEditor({ value });
+    expect(editor.view.dom.querySelector("h1")?.textContent).toBe("Plan");
+    expect(serializeStoredHtml(editor.state.doc)).toBe("<h1>Plan</h1><p>See <strong>this</strong></p>");
+  });
+
+  it("an empty value loads as one empty paragraph", async () => {
+    const { editor } = await renderEditor({ value: richText("", devices.me) });
+    expect(editor.state.doc.childCount).toBe(1);
+    expect(editor.state.doc.firstChild?.type.name).toBe("paragraph");
+  });
+
+  it.each([
+    ["plain text", "<p>Hello</p>", "Hello", " world", "<p>Hello world</p>"],
+    ["markup characters", "<p>a</p>", "a", " <b> & c", "<p>a &lt;b&gt; &amp; c</p>"],
+    ["text that looks like a namespace declaration", "<p>x</p>", "x", ' xmlns="urn:kept"', '<p>x xmlns="urn:kept"</p>'],
+    ["a markdown shortcut", "<p></p>", null, "## Title", "<h2>Title</h2>"],
+  ])("typing %s writes the stored form into the value", async (_case, stored, after, typed, expected) => {
+    const value = richText(stored, devices.me);
+    const { editor } = await renderEditor({ value });
+    if (after) caretBefore(editor, after);
+    if (after) editor.commands.setTextSelection(editor.state.selection.from + after.length);
+    typeAtCaret(editor, typed);
+    expect(value.toString()).toBe(expected);
+  });
+
+  it("typing one character in a long note adds that character and keeps every other one", async () => {
+    const paragraphs = Array.from({ length: 200 }, (_, i) => `<p>Paragraph ${i} with some words in it.</p>`).join("");
+    const value = richText(paragraphs, devices.me);
+    const before = characterIds(value);
+    const { editor } = await renderEditor({ value });
+    caretBefore(editor, "Paragraph 100");
+    typeAtCaret(editor, "X");
+    const after = characterIds(value);
+    expect(after).toHaveLength(before.length + 1);
+    expect(after.filter((id) => !before.includes(id))).toHaveLength(1);
+    expect(value.toString()).toBe(paragraphs.replace("<p>Paragraph 100", "<p>XParagraph 100"));
+  });
+
+  it("deleting a word removes just its characters", async () => {
+    const value = richText("<p>keep drop keep</p>", devices.me);
+    const before = characterIds(value);
+    const { editor } = await renderEditor({ value });
+    const from = caretBefore(editor, "drop ");
+    editor.view.dispatch(editor.state.tr.delete(from, from + "drop ".length));
+    expect(value.toString()).toBe("<p>keep keep</p>");
+    expect(characterIds(value).every((id) => before.includes(id))).toBe(true);
+  });
+
+  it("changes that only move the selection write nothing", async () => {
+    const value = richText("<p>one two</p>", devices.me);
+    const { editor } = await renderEditor({ value });
+    const before = characterIds(value);
+    caretBefore(editor, "two");
+    editor.commands.selectAll();
+    expect(characterIds(value)).toEqual(before);
+  });
+});
+
+describe("changes from another device", () => {
+  it("a paragraph added elsewhere appears and the caret stays where it was", async () => {
+    const value = richText("<p>first line</p><p>second line</p>", devices.group);
+    const { editor } = await renderEditor({ value });
+    const caret = caretBefore(editor, "line", 0);
+    const theirs = await onOtherDevice(value);
+    theirs.$jazz.applyDiff("<p>first line</p><p>second line</p><p>from far away</p>");
+    await waitFor(() => expect(editor.view.dom.textContent).toContain("from far away"), { timeout: 5000 });
+    expect(editor.state.selection.from).toBe(caret);
+    expect(editor.state.selection.empty).toBe(true);
+    expect(serializeStoredHtml(editor.state.doc)).toBe(value.toString());
+  });
+
+  it("text inserted before the caret moves the caret with the text it was in", async () => {
+    const value = richText("<p>hello world</p>", devices.group);
+    const { editor } = await renderEditor({ value });
+    caretBefore(editor, "world");
+    const theirs = await onOtherDevice(value);
+    theirs.$jazz.applyDiff("<p>well, hello world</p>");
+    await waitFor(() => expect(editor.view.dom.textContent).toBe("well, hello world"), { timeout: 5000 });
+    const { from } = editor.state.selection;
+    expect(editor.state.doc.textBetween(from, from + 5)).toBe("world");
+  });
+
+  it("both devices typing at once end with the same merged text", async () => {
+    const value = richText("<p>middle</p>", devices.group);
+    const { editor } = await renderEditor({ value });
+    const theirs = await onOtherDevice(value);
+    caretBefore(editor, "middle");
+    typeAtCaret(editor, "mine ");
+    theirs.$jazz.applyDiff("<p>middle theirs</p>");
+    await waitFor(() => expect(editor.view.dom.textContent).toBe("mine middle theirs"), { timeout: 5000 });
+    await waitFor(() => expect(theirs.toString()).toBe("<p>mine middle theirs</p>"), { timeout: 5000 });
+    expect(value.toString()).toBe("<p>mine middle theirs</p>");
+  });
+
+  it("a change that arrives while a local write runs is applied after it", async () => {
+    const value = richText("<p>abc</p>", devices.group);
+    const { editor } = await renderEditor({ value });
+    // Another writer edits the value at the moment the editor's write is announced.
+    let interfere = true;
+    const core = value.$jazz.raw.core;
+    const stop = core.subscribe(() => {
+      if (!interfere || !value.toString().includes("abcd")) return;
+      interfere = false;
+      value.insertBefore(0, "<p>early</p>");
+    }, false);
+    caretBefore(editor, "abc");
+    editor.commands.setTextSelection(editor.state.selection.from + 3);
+    typeAtCaret(editor, "d");
+    stop();
+    expect(interfere).toBe(false);
+    await act(async () => {});
+    expect(value.toString()).toBe("<p>early</p><p>abcd</p>");
+    expect(serializeStoredHtml(editor.state.doc)).toBe("<p>early</p><p>abcd</p>");
+  });
+});
+
+describe("read-only editor", () => {
+  it("typing, deleting and attribute updates change neither the document nor the value", async () => {
+    const value = richText('<p>fixed <a target="_blank" rel="noopener noreferrer nofollow" href="https://example.com/" data-description="">Example</a></p>', devices.group);
+    const before = value.toString();
+    const { editor } = await renderEditor({ value, readonly: true });
+    expect(editor.isEditable).toBe(false);
+    caretBefore(editor, "fixed");
+    typeAtCaret(editor, "typed");
+    editor.view.dispatch(editor.state.tr.delete(1, 3));
+    let linkPos = -1;
+    editor.state.doc.descendants((node, pos) => {
+      if (node.type.name === "link") linkPos = pos;
+    });
+    editor.view.dispatch(editor.state.tr.setNodeAttribute(linkPos, "description", "written anyway"));
+    expect(value.toString()).toBe(before);
+    expect(serializeStoredHtml(editor.state.doc)).toBe(before);
+  });
+
+  it("still shows changes from other devices", async () => {
+    const value = richText("<p>one</p>", devices.group);
+    const { editor } = await renderEditor({ value, readonly: true });
+    const theirs = await onOtherDevice(value);
+    theirs.$jazz.applyDiff("<p>one</p><p>two</p>");
+    await waitFor(() => expect(editor.view.dom.textContent).toBe("onetwo"), { timeout: 5000 });
+  });
+
+  it("turning read-only off lets typing write again", async () => {
+    const value = richText("<p>x</p>", devices.group);
+    const { editor, rerender } = await renderEditor({ value, readonly: true });
+    rerender({ readonly: false });
+    await act(async () => {});
+    expect(editor.isEditable).toBe(true);
+    caretBefore(editor, "x");
+    typeAtCaret(editor, "y");
+    expect(value.toString()).toBe("<p>yx</p>");
+  });
+});
+
+describe("link descriptions", () => {
+  const LINK = '<p><a target="_blank" rel="noopener noreferrer nofollow" href="https://example.com/page" data-description="">Page</a></p>';
+  let requests: string[];
+
+  beforeEach(() => {
+    requests = [];
+    vi.stubGlobal("Clerk", { session: { getToken: async () => "token-1" } });
+    vi.stubGlobal(
+      "fetch",
+      vi.fn(async (url: string) => {
+        requests.push(url);
+        return new Response(JSON.stringify({ data: { description: "A fetched description" }, error: null }));
+      }),
+    );
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it("an editable editor stores the fetched description", async () => {
+    const value = richText(LINK, devices.me);
+    await renderEditor({ value });
+    await waitFor(() => expect(value.toString()).toContain('data-description="A fetched description"'));
+    expect(requests).toEqual([expect.stringMatching(/\/rpc\/webContent\?url=https%3A%2F%2Fexample\.com%2Fpage$/)]);
+  });
+
+  it("a read-only editor leaves the value as it is", async () => {
+    const value = richText(LINK, devices.me);
+    await renderEditor({ value, readonly: true });
+    await waitFor(() => expect(requests).toHaveLength(1));
+    await act(async () => {});
+    expect(value.toString()).toBe(LINK);
+  });
+});
+
+describe("keyboard bindings", () => {
+  it.each([
+    ["Mod-b", "b", { mod: true }, "<p><strong>text</strong></p>"],
+    ["Mod-B", "B", { mod: true }, "<p><strong>text</strong></p>"],
+    ["Mod-i", "i", { mod: true }, "<p><em>text</em></p>"],
+    ["Mod-Shift-s", "s", { mod: true, shift: true }, "<p><s>text</s></p>"],
+    ["Mod-e", "e", { mod: true }, "<p><code>text</code></p>"],
+    ["Mod-Shift-b", "b", { mod: true, shift: true }, "<blockquote><p>text</p></blockquote>"],
+    ["Mod-Alt-2", "2", { mod: true, alt: true }, "<h2>text</h2>"],
+    ["Mod-Shift-8", "8", { mod: true, shift: true }, "<ul><li><p>text</p></li></ul>"],
+    ["Mod-Shift-7", "7", { mod: true, shift: true }, "<ol><li><p>text</p></li></ol>"],
+    ["Mod-Alt-c", "c", { mod: true, alt: true }, "<pre><code>text</code></pre>"],
+  ])("%s on selected text", async (_chord, key, modifiers, expected) => {
+    const value = richText("<p>text</p>", devices.me);
+    const { editor } = await renderEditor({ value });
+    editor.commands.setTextSelection({ from: 1, to: 5 });
+    pressKey(editor, key, modifiers);
+    expect(value.toString()).toBe(expected);
+  });
+
+  it("Mod-Alt-0 turns a heading back into a paragraph", async () => {
+    const value = richText("<h3>text</h3>", devices.me);
+    const { editor } = await renderEditor({ value });
+    editor.commands.setTextSelection(2);
+    pressKey(editor, "0", { mod: true, alt: true });
+    expect(value.toString()).toBe("<p>text</p>");
+  });
+});
+
+describe("placeholder", () => {
+  it.each([
+    ["a placeholder while editable", "Add a description...", false, "Add a description..."],
+    ["no placeholder", undefined, false, null],
+    ["a placeholder while read-only", "Add a description...", true, null],
+  ])("an empty editor with %s", async (_case, placeholder, readonly, shown) => {
+    const { editor } = await renderEditor({ value: richText("", devices.me), placeholder, readonly });
+    editor.commands.focus();
+    await act(async () => {});
+    const first = editor.view.dom.querySelector("p")!;
+    const showing = first.classList.contains("is-editor-empty") ? first.getAttribute("data-placeholder") : null;
+    expect(showing).toBe(shown);
+  });
+});
+
+describe("focus", () => {
+  it("when the window regains focus the caret comes back to its place", async () => {
+    const value = richText("<p>alpha beta gamma</p>", devices.me);
+    const { editor } = await renderEditor({ value, autofocus: "end" });
+    const caret = caretBefore(editor, "beta");
+    editor.commands.blur();
+    (editor.view.dom as HTMLElement).blur();
+    window.dispatchEvent(new Event("focus"));
+    await waitFor(() => expect(editor.view.hasFocus()).toBe(true));
+    expect(editor.state.selection.from).toBe(caret);
+  });
+
+  it("without autofocus the window's focus leaves the editor alone", async () => {
+    const { editor } = await renderEditor({ value: richText("<p>a</p>", devices.me) });
+    window.dispatchEvent(new Event("focus"));
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    await act(async () => {});
+    expect(editor.view.hasFocus()).toBe(false);
+  });
+
+  it("the editor reference is set while mounted and cleared afterwards", async () => {
+    const editorRef: { current: Editor | null } = { current: null };
+    const { editor, unmount } = await renderEditor({ value: richText("<p>a</p>", devices.me), editorRef });
+    expect(editorRef.current).toBe(editor);
+    unmount();
+    expect(editorRef.current).toBeNull();
+  });
+});
+
+describe("CoRichTextEditor", () => {
+  it("loads the value by its identifier", async () => {
+    const { CoRichTextEditor } = await import("./co-rich-text-editor.tsx");
+    const { render } = await import("@testing-library/react");
+    const { JazzTestProvider } = await import("jazz-tools/react/testing");
+    const value = richText("<p>by id</p>", devices.me);
+    render(
+      <JazzTestProvider account={devices.me}>
+        <CoRichTextEditor textId={value.$jazz.id} uploadFile={() => Promise.resolve("f")} />
+      </JazzTestProvider>,
+    );
+    expect(await screen.findByText("by id")).toBeTruthy();
+  });
+
+  it("shows that a value it may not read cannot be found", async () => {
+    const { CoRichTextEditor } = await import("./co-rich-text-editor.tsx");
+    const { render } = await import("@testing-library/react");
+    const { JazzTestProvider } = await import("jazz-tools/react/testing");
+    const secret = richText("<p>private</p>", devices.me);
+    await devices.me.$jazz.waitForAllCoValuesSync();
+    render(
+      <JazzTestProvider account={devices.other}>
+        <CoRichTextEditor textId={secret.$jazz.id} uploadFile={() => Promise.resolve("f")} />
+      </JazzTestProvider>,
+    );
+    expect(screen.getByText("loading...")).toBeTruthy();
+    expect(await screen.findByText("Could not find content", {}, { timeout: 10_000 })).toBeTruthy();
+  });
+});

@@ -1,0 +1,81 @@
+import { getRichTextSchema, parseStoredHtml } from "@sundew/shared-tiptap";
+import { Transform } from "@tiptap/pm/transform";
+import { co } from "jazz-tools";
+import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
+import { recreateSteps } from "./recreate-steps.ts";
+import { diffStoredText, writeStoredText } from "./write-stored-text.ts";
+
+const graphemes = (text: string) => Array.from(new Intl.Segmenter().segment(text), ({ segment }) => segment);
+
+/** Applies patches to a list of characters the way the value does. */
+function applyPatches(current: string[], next: string): string {
+  const result = [...current];
+  for (const { from, to, insert } of diffStoredText(current, next, graphemes).reverse()) {
+    result.splice(from, to - from, ...insert);
+  }
+  return result.join("");
+}
+
+describe("diffStoredText", () => {
+  it.each([
+    ["an insertion in the middle", "<p>abcdef</p>", "<p>abcXdef</p>", [{ from: 6, to: 6, insert: ["X"] }]],
+    ["a deletion", "<p>abcdef</p>", "<p>abef</p>", [{ from: 5, to: 7, insert: [] }]],
+    ["a repeated character", "<p>aaaa</p>", "<p>aaaaa</p>", [{ from: 7, to: 7, insert: ["a"] }]],
+    ["no change", "<p>same</p>", "<p>same</p>", []],
+    ["an emoji after an emoji", "<p>👍🏽</p>", "<p>👍🏽👋</p>", [{ from: 4, to: 4, insert: ["👋"] }]],
+  ])("%s is one small patch", (_case, current, next, patches) => {
+    expect(diffStoredText(graphemes(current), next, graphemes)).toEqual(patches);
+  });
+
+  it.each([
+    ["two separate edits", "<p>one</p><p>two</p>", "<p>One</p><p>twO</p>"],
+    ["everything replaced", "<p>abc</p>", "<h1>xyz</h1>"],
+    ["emptied", "<p>abc</p>", ""],
+    ["from empty", "", "<p>new</p>"],
+    ["a combining mark added to a letter", "<p>e</p>", "<p>e\u0301</p>"],
+    ["a surrogate pair split in the middle of the text", "<p>a😀b</p>", "<p>a😁b</p>"],
+  ])("%s gives patches that rebuild the new text", (_case, current, next) => {
+    expect(applyPatches(graphemes(current), next)).toBe(next);
+  });
+});
+
+describe("writeStoredText", () => {
+  it.each([
+    ["<p>one</p><p>two</p>", "<p>One</p><p>two!</p><p>three</p>"],
+    ["<p>abc</p>", ""],
+    ["", "<p>first</p>"],
+    ["<p>a😀b</p>", "<p>a😁b and é</p>"],
+  ])("writes %j as %j", async (stored, next) => {
+    await setupJazzTestSync();
+    const me = await createJazzTestAccount({ isCurrentActiveAccount: true });
+    const value = co.richText().create(stored, me);
+    const notified: string[] = [];
+    const stop = value.$jazz.raw.core.subscribe(() => notified.push(value.toString()), false);
+    expect(writeStoredText(value, next)).toBe(stored !== next);
+    stop();
+    expect(value.toString()).toBe(next);
+    // Subscribers hear of the write once, with all of it in.
+    expect(notified).toEqual([next]);
+  });
+});
+
+describe("recreateSteps", () => {
+  const schema = getRichTextSchema();
+  const doc = (html: string) => parseStoredHtml(html, schema);
+
+  it.each([
+    ["<p>abc</p>", "<p>abc</p><p>new</p>"],
+    ["<p>abc</p><p>def</p>", "<p>def</p>"],
+    ["<p>aaa</p>", "<p>aaaa</p>"],
+    ["<ul><li><p>one</p></li></ul>", "<ol><li><p>one</p></li></ol>"],
+    ["<p>x</p>", "<h2>x</h2><pre><code>y</code></pre>"],
+  ])("turns %j into %j", (from, to) => {
+    const transform = new Transform(doc(from));
+    for (const step of recreateSteps(doc(from), doc(to))) transform.step(step);
+    expect(transform.doc.eq(doc(to))).toBe(true);
+  });
+
+  it("equal documents need no steps", () => {
+    expect(recreateSteps(doc("<p>same</p>"), doc("<p>same</p>"))).toEqual([]);
+  });
+});
