@@ -195,3 +195,41 @@ describe("development mailbox endpoint", () => {
     }
   });
 });
+
+describe("Frontend API over plain HTTP calls", () => {
+  it("never lets one device's client use another device's session", async () => {
+    const auth = await startTestAuth();
+    try {
+      const call = async (path: string, token: string | null, body?: Record<string, string>) => {
+        const res = await fetch(`${auth.url}/v1${path}${path.includes("?") ? "&" : "?"}_is_native=1`, {
+          method: body ? "POST" : "GET",
+          headers: { "content-type": "application/x-www-form-urlencoded", ...(token ? { authorization: token } : {}) },
+          body: body ? new URLSearchParams(body) : undefined,
+        });
+        return { status: res.status, token: res.headers.get("authorization"), json: (await res.json()) as any };
+      };
+      // Device A signs up.
+      const a = await call("/client", null);
+      const tokenA = a.token!;
+      const su = await call("/client/sign_ups", tokenA, { email_address: "dev-a@example.com", strategy: "email_code" });
+      const done = await call(`/client/sign_ups/${su.json.response.id}/attempt_verification`, tokenA, { strategy: "email_code", code: latestCode(auth, "dev-a@example.com") });
+      const sessionId = done.json.response.created_session_id;
+      expect((await call(`/client/sessions/${sessionId}/tokens`, tokenA, {})).status).toBe(200);
+
+      // Device B knows the session id but not A's client value.
+      const tokenB = (await call("/client", null)).token!;
+      expect(tokenB).not.toBe(tokenA);
+      expect((await call(`/client/sessions/${sessionId}/tokens`, tokenB, {})).status).toBe(401);
+      expect((await call(`/client/sessions/${sessionId}/tokens/sd-main`, tokenB, {})).status).toBe(401);
+      expect((await call(`/me?_clerk_session_id=${sessionId}`, tokenB)).status).toBe(401);
+      expect((await call(`/client/sessions/${sessionId}/touch`, tokenB, {})).status).toBe(404);
+
+      // Neither the client values nor the codes are stored in clear.
+      const stored = JSON.stringify(auth.store.state);
+      expect(stored).not.toContain(tokenA);
+      expect(stored).not.toContain(latestCode(auth, "dev-a@example.com"));
+    } finally {
+      await auth.stop();
+    }
+  });
+});
