@@ -83,6 +83,54 @@ describe("authentication stand-in with unmodified clerk-js", () => {
     expect(n.clerk.user.unsafeMetadata.jazzAccountID).toBe("co_z1");
   });
 
+  it("shows metadata and organizations the back end writes, after a reload", async () => {
+    const { auth, n } = await setUp();
+    const s = testSecrets();
+    await signUp(n, auth, "member@example.com");
+    const userId = n.clerk.user.id;
+    const backend = createClerkClient({ secretKey: s.authSecretKey, apiUrl: auth.url });
+    await backend.users.updateUserMetadata(userId, { publicMetadata: { jazzWorkspaceIds: ["co_zpersonal"] } });
+    const org = await backend.organizations.createOrganization({ name: "Team", createdBy: userId, publicMetadata: { jazzWorkspaceIds: ["co_zteam"] } });
+
+    await n.clerk.user.reload();
+    expect(n.clerk.user.publicMetadata).toEqual({ jazzWorkspaceIds: ["co_zpersonal"] });
+    const memberships = await n.clerk.user.getOrganizationMemberships();
+    expect(memberships.total_count).toBe(1);
+    expect(memberships.data[0].organization.id).toBe(org.id);
+    expect(memberships.data[0].organization.publicMetadata).toEqual({ jazzWorkspaceIds: ["co_zteam"] });
+    expect(memberships.data[0].role).toBe("org:admin");
+
+    await n.clerk.setActive({ organization: org.id });
+    const claims = await verifyToken(await n.clerk.session.getToken({ skipCache: true }), { jwtKey: s.sessionPublicKeyPem });
+    expect(claims.org_id).toBe(org.id);
+  });
+
+  it("resends codes: a new sign-in for the same address, a new code for the same sign-up", async () => {
+    const { auth, n } = await setUp();
+    const su = await n.clerk.client.signUp.create({ legalAccepted: true, emailAddress: "again@example.com" });
+    await su.prepareEmailAddressVerification({ strategy: "email_code" });
+    const first = latestCode(auth, "again@example.com");
+    await n.clerk.client.signUp.prepareEmailAddressVerification({ strategy: "email_code" });
+    expect(auth.mailbox.list("again@example.com")).toHaveLength(2);
+    // Only the newest code counts once a new one was sent (unless both happen to be equal).
+    const second = latestCode(auth, "again@example.com");
+    if (first !== second) {
+      expect(await errorCodeOf(n.clerk.client.signUp.attemptEmailAddressVerification({ code: first }))).toBe("form_code_incorrect");
+    }
+    const done = await n.clerk.client.signUp.attemptEmailAddressVerification({ code: second });
+    expect(done.status).toBe("complete");
+    await n.clerk.setActive({ session: done.createdSessionId });
+    await n.clerk.signOut();
+
+    await n.clerk.client.signIn.create({ identifier: "again@example.com", strategy: "email_code" });
+    const firstSignIn = n.clerk.client.signIn.id;
+    await n.clerk.client.signIn.create({ identifier: "again@example.com", strategy: "email_code" });
+    expect(n.clerk.client.signIn.id).not.toBe(firstSignIn);
+    expect(auth.mailbox.list("again@example.com")).toHaveLength(4);
+    const attempt = await n.clerk.client.signIn.attemptFirstFactor({ strategy: "email_code", code: latestCode(auth, "again@example.com") });
+    expect(attempt.status).toBe("complete");
+  });
+
   it.each([
     ["sign-up of a known address", "form_identifier_exists"],
     ["sign-in of an unknown address", "form_identifier_not_found"],
