@@ -55,6 +55,14 @@ Result<void> App::initialize_plugins() {
   return {};
 }
 
+void App::run_io(Reply reply, std::function<Result<void>()> task) {
+  workers_.submit([reply = std::move(reply), task = std::move(task)] {
+    auto r = task();
+    if (r) reply(std::string("null"));
+    else reply(Error{r.error()});
+  });
+}
+
 std::vector<std::string> App::plugin_page_scripts() const {
   std::vector<std::string> out;
   for (auto* list : {&core_plugins_, &plugins_}) {

@@ -53,6 +53,9 @@ class App final : public WindowLookup {
 
   WorkerPool& workers() { return workers_; }
 
+  // Runs an input/output task on a worker and answers the page with null or its error.
+  void run_io(Reply reply, std::function<Result<void>()> task);
+
   // The plug-ins' page scripts, in registration order.
   std::vector<std::string> plugin_page_scripts() const;
 

@@ -40,11 +40,7 @@ class AuthClientPlugin final : public Plugin {
       const Json& header = call.args.at("header");
       if (header.is_null()) store_->erase(kAuthorizationKey);
       else store_->set(kAuthorizationKey, header.get<std::string>());
-      app.workers().submit([reply = call.reply, store = store_] {
-        auto r = store->save();
-        if (r) reply(std::string("null"));
-        else reply(Error{r.error()});
-      });
+      app.run_io(call.reply, [store = store_] { return store->save(); });
       return true;
     }
     return false;

@@ -64,10 +64,8 @@ class FsPlugin final : public Plugin {
       const bool append = options.value("append", false);
       const bool create = options.value("create", true);
       // The write itself runs on a worker; the answer reaches the page from there.
-      app.workers().submit([reply = call.reply, path = std::move(*path), data = std::move(*data), append, create] {
-        auto r = write_bytes(path, data, append, create);
-        if (r) reply(std::string("null"));
-        else reply(Error{r.error()});
+      app.run_io(call.reply, [path = std::move(*path), data = std::move(*data), append, create] {
+        return write_bytes(path, data, append, create);
       });
       return true;
     }

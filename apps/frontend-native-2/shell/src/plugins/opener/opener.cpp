@@ -12,6 +12,19 @@ namespace sundew {
 
 namespace {
 
+// Hands an address to the system's default handler.
+Result<void> launch_default(const char* uri, std::string_view what) {
+  GError* raw = nullptr;
+  if (g_app_info_launch_default_for_uri(uri, nullptr, &raw)) return {};
+  GErrorPtr error(raw);
+  return Error{std::string(what) + (error ? error->message : "unknown error")};
+}
+
+void answer(CommandCall& call, const Result<void>& r) {
+  if (r) call.reply(std::string("null"));
+  else call.reply(Error{r.error()});
+}
+
 // Opens links with the system's default handler; never through a command line.
 class OpenerPlugin final : public Plugin {
  public:
@@ -27,13 +40,7 @@ class OpenerPlugin final : public Plugin {
         call.reply(Error{"Not allowed to open url " + url});
         return true;
       }
-      GError* raw = nullptr;
-      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &raw)) {
-        GErrorPtr error(raw);
-        call.reply(Error{std::string("Failed to open url: ") + (error ? error->message : "unknown error")});
-        return true;
-      }
-      call.reply(std::string("null"));
+      answer(call, launch_default(url.c_str(), "Failed to open url: "));
       return true;
     }
     if (call.command == "reveal_item_in_dir") {
@@ -44,13 +51,7 @@ class OpenerPlugin final : public Plugin {
       }
       GObjectPtr<GFile> dir(g_file_new_for_path(path.parent_path().c_str()));
       GCharPtr uri(g_file_get_uri(dir.get()));
-      GError* raw = nullptr;
-      if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) {
-        GErrorPtr error(raw);
-        call.reply(Error{std::string("Failed to reveal item: ") + (error ? error->message : "unknown error")});
-        return true;
-      }
-      call.reply(std::string("null"));
+      answer(call, launch_default(uri.get(), "Failed to reveal item: "));
       return true;
     }
     return false;

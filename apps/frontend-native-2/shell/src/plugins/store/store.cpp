@@ -69,11 +69,7 @@ class StorePlugin final : public Plugin {
     }
     if (cmd == "save") {
       // Saving writes and syncs the file: a worker does it.
-      app.workers().submit([reply = call.reply, store] {
-        auto r = store->save();
-        if (r) reply(std::string("null"));
-        else reply(Error{r.error()});
-      });
+      app.run_io(call.reply, [store] { return store->save(); });
       return true;
     }
     return false;
