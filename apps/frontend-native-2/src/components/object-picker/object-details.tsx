@@ -49,21 +49,26 @@ export interface LinkedNotesSectionProps {
   param: ObjectParam;
 }
 
+/** Cards of the given notes; opening one removes the dialog's parameter, closing the dialog. */
+export function LinkedNoteCards({ entryIds, param }: { entryIds: readonly string[]; param: ObjectParam }) {
+  const { openNote } = useWorkspaceNavigation();
+  return entryIds.map((entryId) => (
+    <NoteCard
+      key={entryId}
+      entryId={entryId}
+      onOpen={() => void openNote(entryId, (previous) => withoutParams(previous, param))}
+    />
+  ));
+}
+
 /** The linked notes that are not deleted as cards, newest link first; nothing when there are none. */
 export function LinkedNotesSection({ heading, entries, param }: LinkedNotesSectionProps) {
-  const { openNote } = useWorkspaceNavigation();
   const ids = liveNoteIdsNewestFirst(entries);
   if (ids.length === 0) return null;
   return (
     <section className="flex flex-col gap-2">
       <SectionHeading>{heading(ids.length)}</SectionHeading>
-      {ids.map((entryId) => (
-        <NoteCard
-          key={entryId}
-          entryId={entryId}
-          onOpen={() => void openNote(entryId, (previous) => withoutParams(previous, param))}
-        />
-      ))}
+      <LinkedNoteCards entryIds={ids} param={param} />
     </section>
   );
 }

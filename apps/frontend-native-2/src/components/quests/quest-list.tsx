@@ -1,0 +1,76 @@
+import { Quest } from "@sundew/jazz-schema";
+import { liveRecords } from "@sundew/shared-model";
+import type { MaybeLoaded } from "jazz-tools";
+import { ChevronDownIcon, ChevronRightIcon } from "lucide-react";
+import { useCoState } from "jazz-tools/react";
+import { useState } from "react";
+import { InlineNameField } from "@/components/object-picker/inline-name-field";
+import { Button } from "@/components/ui/button";
+import { Card } from "@/components/ui/card";
+import { Checkbox } from "@/components/ui/checkbox";
+import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
+import { cn } from "@/lib/utils";
+import { QuestContent } from "./quest-content.tsx";
+
+/** The ids of the live items, open ones and completed ones, each in list order. */
+export function questIdsByCompletion(quests: Iterable<MaybeLoaded<Quest> | null | undefined>) {
+  const live = liveRecords(quests);
+  return {
+    uncompletedQuestIds: live.filter((quest) => !quest.completed).map((quest) => quest.$jazz.id),
+    completedQuestIds: live.filter((quest) => quest.completed).map((quest) => quest.$jazz.id),
+  };
+}
+
+export interface QuestListProps {
+  uncompletedQuestIds: readonly string[];
+  completedQuestIds: readonly string[];
+}
+
+/** Open items, then the completed ones behind a show/hide button (hidden at first). */
+export function QuestList({ uncompletedQuestIds, completedQuestIds }: QuestListProps) {
+  const [showCompleted, setShowCompleted] = useState(false);
+  const count = completedQuestIds.length;
+  return (
+    <div className="flex flex-col gap-2">
+      {uncompletedQuestIds.map((questId) => (
+        <QuestOnList key={questId} questId={questId} />
+      ))}
+      {count > 0 && (
+        <Button variant="ghost" size="xs" className="self-start" onClick={() => setShowCompleted(!showCompleted)}>
+          {showCompleted ? `Hide Completed (${count})` : `Show Completed (${count})`}
+        </Button>
+      )}
+      {showCompleted && completedQuestIds.map((questId) => <QuestOnList key={questId} questId={questId} />)}
+    </div>
+  );
+}
+
+/** A todo item's card: checkbox, chevron and name; expanding it shows the item's content view. */
+export function QuestOnList({ questId }: { questId: string }) {
+  const quest = useCoState(Quest, questId);
+  const [open, setOpen] = useState(false);
+  if (!quest.$isLoaded) return <p>Loading...</p>;
+  return (
+    <Card className="p-2">
+      <Collapsible open={open} onOpenChange={setOpen}>
+        <CollapsibleTrigger asChild>
+          <div className="flex cursor-pointer items-center gap-2" data-testid="quest-row">
+            <Checkbox
+              aria-label={`Completed: ${quest.name}`}
+              checked={quest.completed}
+              onClick={(event) => event.stopPropagation()}
+              onCheckedChange={(checked) => quest.$jazz.set("completed", checked === true)}
+            />
+            {open ? <ChevronDownIcon className="size-4 shrink-0" /> : <ChevronRightIcon className="size-4 shrink-0" />}
+            <InlineNameField
+              value={quest.name}
+              onChange={(name) => quest.$jazz.set("name", name)}
+              className={cn(quest.completed && "text-muted-foreground line-through")}
+            />
+          </div>
+        </CollapsibleTrigger>
+        <CollapsibleContent className="pt-2">{open && <QuestContent questId={questId} />}</CollapsibleContent>
+      </Collapsible>
+    </Card>
+  );
+}
