@@ -51,11 +51,11 @@ fi
 if [ ! -s minisign.pub ]; then
   # minisign public key: "Ed" + 8-byte key id + 32-byte raw Ed25519 public key, base64 on line two.
   keyid_hex="$(openssl rand -hex 8)"
-  raw_pub_hex="$(openssl pkey -in minisign.key.pem -pubout -outform DER | tail -c 32 | xxd -p -c 64)"
+  raw_pub_hex="$(openssl pkey -in minisign.key.pem -pubout -outform DER | tail -c 32 | od -An -v -tx1 | tr -d ' \n')"
   keyid_upper="$(printf '%s' "$keyid_hex" | fold -w2 | tac | tr -d '\n' | tr 'a-f' 'A-F')"
   {
     printf 'untrusted comment: minisign public key %s\n' "$keyid_upper"
-    printf '4564%s%s' "$keyid_hex" "$raw_pub_hex" | xxd -r -p | base64 -w0
+    printf '%b' "$(printf '4564%s%s' "$keyid_hex" "$raw_pub_hex" | sed 's/../\\x&/g')" | base64 -w0
     printf '\n'
   } >minisign.pub
   rm -f minisign.pub.b64
