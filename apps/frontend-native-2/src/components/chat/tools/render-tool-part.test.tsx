@@ -1,0 +1,312 @@
+import type { LogRecord } from "@logtape/logtape";
+import { ChatMessageToolUIPart, type ToolPartState } from "@sundew/jazz-schema";
+import { sdObjectId, workspaceActions } from "@sundew/shared-model";
+import { messageOf, startLogCapture, stopLogCapture } from "@sundew/utils/testing";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { co } from "jazz-tools";
+import { renderInWorkspace } from "@/components/markdown/test-router";
+import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "../chat-test-support";
+import { RenderToolPart } from "./render-tool-part";
+
+const records: LogRecord[] = [];
+beforeEach(() => startLogCapture(records));
+afterEach(() => stopLogCapture());
+
+let fixture: ChatFixture;
+beforeEach(async () => {
+  fixture = await chatFixture();
+});
+
+interface ToolCall {
+  typeName: string;
+  state: ToolPartState;
+  input?: unknown;
+  output?: unknown;
+  /** Stored as is instead of as JSON. */
+  rawInputText?: string;
+  errorText?: string;
+}
+
+function toolPart({ typeName, state, input, output, rawInputText, errorText = "" }: ToolCall) {
+  const owner = fixture.chats.$jazz.owner;
+  const json = (value: unknown) => (value === undefined ? undefined : co.plainText().create(JSON.stringify(value), owner));
+  return ChatMessageToolUIPart.create(
+    {
+      type: "tool",
+      typeName,
+      text: co.richText().create("", owner),
+      toolCallId: "call_1",
+      state,
+      input: null,
+      output: null,
+      inputV2: rawInputText !== undefined ? co.plainText().create(rawInputText, owner) : json(input),
+      outputV2: json(output),
+      errorText,
+      providerExecuted: false,
+    },
+    owner,
+  );
+}
+
+/** Renders the part, waits for its title and opens the frame; returns the frame's text. */
+async function renderOpened(call: ToolCall, title: string) {
+  const part = toolPart(call);
+  const Wrapper = chatWrapper(fixture.me, testEnvironment(fixture));
+  const view = renderInWorkspace(
+    <Wrapper>
+      <RenderToolPart toolPartId={part.$jazz.id} />
+    </Wrapper>,
+    `/app/${fixture.workspaceId}`,
+  );
+  const trigger = await screen.findByText(title, {}, { timeout: 5000 });
+  await act(async () => fireEvent.click(trigger));
+  return view.container;
+}
+
+const bodyLines = (container: HTMLElement) =>
+  [...container.querySelectorAll("[data-tool-body] div")]
+    .filter((element) => element.children.length === 0)
+    .map((element) => element.textContent);
+
+const noteUrl = (id: string) => sdObjectId(fixture.workspaceId, "notes", id);
+const tagUrl = (id: string) => sdObjectId(fixture.workspaceId, "tags", id);
+const page = (url: string, title: string, highlights: string[] = []) => ({
+  url,
+  title,
+  author: null,
+  publishedDate: null,
+  text: null,
+  highlights,
+});
+
+describe("titles follow the part's state", () => {
+  const webInput = { query: "cats", kind: "news" };
+  it.each<[string, ToolCall, string]>([
+    ["web search streaming", { typeName: "web_search", state: "input-streaming" }, "Searching web..."],
+    ["web search with input", { typeName: "web_search", state: "input-available", input: webInput }, "Searching News"],
+    ["web search done", { typeName: "web_search", state: "output-available", input: webInput, output: { results: [] } }, "News search complete"],
+    ["web search failed", { typeName: "web_search", state: "output-error", errorText: "x" }, "Failed to do web search"],
+    ["fetch done", { typeName: "fetch_web_content", state: "output-available" }, "Browsed web"],
+    ["memory with input", { typeName: "cross_chat_memory_search", state: "input-available" }, "Looking for memories..."],
+    ["snapshot failed", { typeName: "workspace_snapshot", state: "output-error" }, "Failed to Read Workspace Data"],
+    ["bulk read done", { typeName: "workspace_read_bulk", state: "output-available" }, "Read Workspace Files"],
+    ["search agent streaming", { typeName: "workspace_search_agent", state: "input-streaming" }, "Searching workspace..."],
+    ["create objects failed", { typeName: "workspace_create_objects", state: "output-error" }, "Failed create."],
+    ["relations failed", { typeName: "workspace_update_relations", state: "output-error" }, "Failed edit"],
+    ["deprecated search without category", { typeName: "search", state: "input-available", input: { searchQuery: "q" } }, "Searching Web"],
+    ["fact check done", { typeName: "webanswer", state: "output-available" }, "Fact check complete"],
+    ["similar pages streaming", { typeName: "fetch_web_similar_pages", state: "input-streaming" }, "Finding similar sites..."],
+    ["notes search failed", { typeName: "search_notes", state: "output-error" }, "Failed to search notes"],
+    ["read note done", { typeName: "read_note", state: "output-available" }, "Read note"],
+    ["create note failed", { typeName: "create_note", state: "output-error" }, "Failed to Create note"],
+    ["unknown tool running", { typeName: "my_tool", state: "input-available" }, "Using tool: my_tool"],
+    ["unknown tool done", { typeName: "my_tool", state: "output-available" }, "Used tool: my_tool"],
+    ["unknown tool failed", { typeName: "my_tool", state: "output-error" }, "Failed to use tool: my_tool"],
+  ])("%s", async (_name, call, title) => {
+    const container = await renderOpened(call, title);
+    if (call.state === "output-error") expect(container.textContent).toContain(`Error occurred: ${call.errorText ?? ""}`);
+  });
+});
+
+describe("bodies", () => {
+  it("web search with an answer: the query line, the answer, and one chip per result", async () => {
+    const container = await renderOpened(
+      {
+        typeName: "web_search",
+        state: "output-available",
+        input: { query: "capital of France", kind: "answer" },
+        output: {
+          answer: "**Paris**",
+          results: [page("https://www.example.com/paris", "Paris", ["The capital"]), page("https://b.org/x", "B")],
+        },
+      },
+      "Answer search complete",
+    );
+    expect(bodyLines(container)).toContain('Searched Answer with query: "capital of France"');
+    expect(container.textContent).toContain("Answer:");
+    expect(container.querySelector("strong")?.textContent).toBe("Paris");
+    expect(container.textContent).toContain("Citations:");
+    const links = [...container.querySelectorAll("a[target=_blank]")].map((a) => [a.getAttribute("href"), a.textContent]);
+    expect(links).toEqual([
+      ["https://www.example.com/paris", "example.com"],
+      ["https://b.org/x", "b.org"],
+    ]);
+  });
+
+  it("web search without answer lists the sites it looked at", async () => {
+    const container = await renderOpened(
+      {
+        typeName: "web_search",
+        state: "output-available",
+        input: { query: "q", kind: "web" },
+        output: { results: [page("https://a.com", "A")] },
+      },
+      "Web search complete",
+    );
+    expect(bodyLines(container)).toContain("Looked at following sites");
+    expect(container.textContent).not.toContain("Answer:");
+  });
+
+  it("web search whose input JSON is cut off: title with Web, body the raw display of null", async () => {
+    const container = await renderOpened(
+      { typeName: "web_search", state: "input-available", rawInputText: '{"query": "cat' },
+      "Searching Web",
+    );
+    expect(container.textContent).toContain("Used search tool with params:");
+    expect(container.querySelector("[data-tool-body]")?.textContent).toContain("null");
+  });
+
+  it("web search with input that breaks the contract logs it and shows the raw input", async () => {
+    const container = await renderOpened(
+      { typeName: "web_search", state: "input-available", input: { query: 5, kind: "web" } },
+      "Searching Web",
+    );
+    expect(container.textContent).toContain("Used search tool with params:");
+    expect(container.textContent).toContain('"query": 5');
+    expect(records.map(messageOf)).toContain("Invalid input data in tool call");
+  });
+
+  it.each<[string, unknown, string[]]>([
+    ["an empty include lists all five groups", { include: {} }, ["Reading:", "Tags", "Collections", "Users", "Recent Notes", "Recent Todos"]],
+    [
+      "a recent notes limit of 0 omits Recent Notes",
+      { include: { recentNotes: { limit: 0 }, users: false } },
+      ["Reading:", "Tags", "Collections", "Recent Todos"],
+    ],
+  ])("workspace snapshot: %s", async (_name, input, lines) => {
+    const container = await renderOpened({ typeName: "workspace_snapshot", state: "input-available", input }, "Reading Workspace Data...");
+    expect(bodyLines(container)).toEqual(lines);
+  });
+
+  it("create objects: kind count in the title, one link per created object", async () => {
+    const objects = [
+      { kind: "note", text: "<p>a</p>" },
+      { kind: "todoitem", text: "<p>b</p>" },
+      { kind: "note", text: "<p>c</p>" },
+      { kind: "collection", name: "C", description: "<p>d</p>" },
+    ];
+    const container = await renderOpened(
+      {
+        typeName: "workspace_create_objects",
+        state: "output-available",
+        input: { objects },
+        output: { results: [{ id: noteUrl("co_zA"), title: "First note", meta: {} }] },
+      },
+      "Created Notes (2), Todo item and Collection",
+    );
+    expect(container.textContent).toContain("First note");
+    expect(container.querySelector("a[href*=co_zA]")).not.toBeNull();
+  });
+
+  it("update relations: one note edited three times counts once; an edit that failed is marked with its message", async () => {
+    const note = noteUrl("co_zNote");
+    const operations = ["co_zT1", "co_zT2", "co_zT3"].map((tag) => ({
+      action: "link",
+      relation: "note_to_tag",
+      fromId: note,
+      toId: tagUrl(tag),
+    }));
+    const container = await renderOpened(
+      {
+        typeName: "workspace_update_relations",
+        state: "output-available",
+        input: { operations },
+        output: {
+          results: [
+            { ...operations[0], status: "linked" },
+            { ...operations[1], status: "error", message: "Tag not found" },
+          ],
+        },
+      },
+      "Edited 1 Note",
+    );
+    const lines = [...container.querySelectorAll("[data-relation-status]")];
+    expect(lines.map((line) => line.getAttribute("data-relation-status"))).toEqual(["linked", "error"]);
+    expect(lines[0].textContent).toBe("Added Tag  to Note ");
+    expect(lines[1].textContent).toBe("Added Tag  to Note  (failed: Tag not found)");
+    expect(lines[1].querySelector(".text-destructive")).not.toBeNull();
+  });
+
+  it("read note with a canonical note address shows that note's card", async () => {
+    const actions = workspaceActions({ clerkUserId: "user_me", workspace: fixture.workspace as never, loadAs: fixture.me });
+    const note = actions.newNote({ text: "<h1>Groceries</h1><p>milk</p>" });
+    const container = await renderOpened(
+      { typeName: "read_note", state: "input-available", input: { idOrUrl: noteUrl(note.$jazz.id) } },
+      "Reading note...",
+    );
+    await waitFor(() => expect(container.querySelector(`[data-note-id=${note.$jazz.id}]`)?.textContent).toContain("Groceries"));
+  });
+
+  it("read note with a canonical tag address shows the raw input", async () => {
+    const container = await renderOpened(
+      { typeName: "read_note", state: "input-available", input: { idOrUrl: tagUrl("co_zTag") } },
+      "Reading note...",
+    );
+    expect(container.textContent).toContain("Used note read tool params:");
+  });
+
+  it("create note without a usable address says Note created", async () => {
+    const container = await renderOpened(
+      { typeName: "create_note", state: "output-available", output: { noteUrl: "not a url" } },
+      "Created note",
+    );
+    expect(container.querySelector("[data-tool-body]")?.textContent).toBe("Note created");
+  });
+
+  it("an unknown tool shows what it was called with and what it got", async () => {
+    const container = await renderOpened(
+      { typeName: "my_tool", state: "output-available", input: { a: 1 }, output: { b: 2 } },
+      "Used tool: my_tool",
+    );
+    const text = container.querySelector("[data-tool-body]")?.textContent ?? "";
+    expect(text).toContain("Called tool with");
+    expect(text).toContain('"a": 1');
+    expect(text).toContain("Got:");
+    expect(text).toContain('"b": 2');
+  });
+
+  it("fetch web content while running: one chip per address it fetches", async () => {
+    const container = await renderOpened(
+      { typeName: "fetch_web_content", state: "input-available", input: { urls: ["https://x.org/a", "javascript:alert(1)"] } },
+      "Browsing...",
+    );
+    expect(bodyLines(container)).toContain("Looking sites:");
+    expect([...container.querySelectorAll("a[target=_blank]")].map((a) => a.getAttribute("href"))).toEqual([
+      "https://x.org/a",
+    ]);
+  });
+
+  it("memory search lists each memory on its own line", async () => {
+    const container = await renderOpened(
+      {
+        typeName: "cross_chat_memory_search",
+        state: "output-available",
+        input: { query: "dog" },
+        output: [{ memory: "Has a dog named Rex" }, { memory: "Likes walks" }],
+      },
+      "Memory lookup done",
+    );
+    expect(bodyLines(container)).toEqual([
+      'Memory search tool with query: "dog"',
+      "Found 2 matching memories",
+      "Has a dog named Rex",
+      "Likes walks",
+    ]);
+  });
+});
+
+it("a part migrated without a usable state shows that its data is not available", async () => {
+  const part = toolPart({ typeName: "web_search", state: "input-available" });
+  part.$jazz.raw.set("state", undefined as never);
+  const loaded = await ChatMessageToolUIPart.load(part.$jazz.id);
+  assert(loaded.$isLoaded);
+  const Wrapper = chatWrapper(fixture.me, testEnvironment(fixture));
+  const view = renderInWorkspace(
+    <Wrapper>
+      <RenderToolPart toolPartId={part.$jazz.id} />
+    </Wrapper>,
+    `/app/${fixture.workspaceId}`,
+  );
+  await act(async () => fireEvent.click(await screen.findByText("Failed to do web search", {}, { timeout: 5000 })));
+  expect(view.container.textContent).toContain("Error occurred: Tool call data not available");
+});
