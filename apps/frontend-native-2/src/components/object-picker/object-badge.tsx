@@ -26,7 +26,8 @@ export function ObjectBadge({ icon, name, onOpen, onDelete, nameClassName, style
       onKeyDown={
         onOpen
           ? (event) => {
-              if (event.key === "Enter") onOpen();
+              // Enter on the remove button or a checkbox inside is theirs, not the badge's.
+              if (event.key === "Enter" && event.target === event.currentTarget) onOpen();
             }
           : undefined
       }

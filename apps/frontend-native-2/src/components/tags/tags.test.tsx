@@ -121,6 +121,14 @@ describe("creating tags in the picker", () => {
   });
 });
 
+test("reopening the picker clears the search text", async () => {
+  await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
+  type(await openPicker(), "half typed");
+  fireEvent.keyDown(screen.getByPlaceholderText("Search or create tags..."), { key: "Escape", code: "Escape" });
+  await waitFor(() => expect(screen.queryByPlaceholderText("Search or create tags...")).toBeNull());
+  expect(await openPicker()).toHaveProperty("value", "");
+});
+
 describe("tag badge", () => {
   test("colour #38A169 gives background #38A16915 and border #38A16930; a click opens the tag's dialog", async () => {
     const tagId = t.actions.createNewTag({ name: "green", color: "#38A169" });
@@ -132,6 +140,20 @@ describe("tag badge", () => {
     expect(badge.getAttribute("style")?.toLowerCase()).toContain("#38a16930");
     fireEvent.click(badge);
     await waitFor(() => expect(route.search()).toEqual({ tagId, focus: "chat" }));
+  });
+
+  test.each([
+    ["Enter on the badge opens the dialog", "badge", true],
+    ["Enter on its remove button does not", "remove", false],
+  ])("%s", async (_case, target, opens) => {
+    const tagId = t.actions.createNewTag({ name: "keys" });
+    await t.actions.addTagToEntry({ tagId, entryId: noteId });
+    const route = await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
+    const remove = await screen.findByRole("button", { name: "Remove keys" });
+    const badge = remove.parentElement!;
+    fireEvent.keyDown(target === "badge" ? badge : remove, { key: "Enter", code: "Enter" });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+    expect(route.search()).toEqual(opens ? { tagId } : {});
   });
 
   test("the remove button unlinks the tag without opening its dialog", async () => {
@@ -195,6 +217,16 @@ describe("tag dialog", () => {
     expect(await workspaceTagIds()).toEqual({});
     await openPicker();
     expect(screen.queryAllByRole("option")).toEqual([]);
+  });
+
+  test("Escape closes the dialog and keeps the other parameters", async () => {
+    const tagId = await linkedTag("Work");
+    const route = await renderInWorkspace(t, <TagDetailsDialog />, { search: `?tagId=${tagId}&menu=hidden` });
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("Tag details")).toBeTruthy();
+    fireEvent.keyDown(dialog, { key: "Escape", code: "Escape" });
+    await waitFor(() => expect(route.search()).toEqual({ menu: "hidden" }));
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
   });
 
   test("Cancel leaves the tag as it is", async () => {
