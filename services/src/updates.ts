@@ -2,7 +2,7 @@ import { createServer, type Server } from "node:https";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { closeServer, listen, sendJson } from "./http-util.ts";
+import { closeServer, isLoopback, listen, readBody, sendJson } from "./http-util.ts";
 import { readJsonFile, writeFileAtomic } from "./json-file.ts";
 import { minisignKey, minisignSign } from "./minisign.ts";
 
@@ -44,9 +44,25 @@ export async function startUpdatesServer(opts: UpdatesOptions): Promise<UpdatesS
   const key = minisignKey(opts.minisignPrivateKeyPem, opts.minisignPublicKey);
   let origin = "";
 
-  function handle(req: IncomingMessage, res: ServerResponse) {
+  async function handle(req: IncomingMessage, res: ServerResponse) {
     const url = new URL(req.url ?? "/", "https://localhost");
     if (url.pathname === "/health") return sendJson(res, 200, { status: "ok" });
+    if (url.pathname === "/dev/release") {
+      // Development only: tools on this machine publish (POST, the package as body) or withdraw (DELETE) a release.
+      if (!isLoopback(req)) return sendJson(res, 403, { error: "Forbidden" });
+      if (req.method === "DELETE") {
+        api.withdraw();
+        return void res.writeHead(204).end();
+      }
+      if (req.method === "POST") {
+        const pkg = await readBody(req, 512 << 20);
+        try {
+          return sendJson(res, 200, api.publish(url.searchParams.get("version") ?? "", pkg, url.searchParams.get("notes") ?? undefined));
+        } catch (err) {
+          return sendJson(res, 400, { error: err instanceof Error ? err.message : String(err) });
+        }
+      }
+    }
     const release = readJsonFile<Release | null>(releaseFile, null);
     if (url.pathname === "/api/update" && req.method === "GET") {
       if (!release) return void res.writeHead(204).end();
@@ -62,10 +78,12 @@ export async function startUpdatesServer(opts: UpdatesOptions): Promise<UpdatesS
     sendJson(res, 404, { error: "Not found" });
   }
 
-  const server: Server = createServer({ cert: opts.tls.cert, key: opts.tls.key }, handle);
+  const server: Server = createServer({ cert: opts.tls.cert, key: opts.tls.key }, (req, res) => {
+    handle(req, res).catch((err) => sendJson(res, 500, { error: err instanceof Error ? err.message : String(err) }));
+  });
   const port = await listen(server as never, opts.port);
   origin = `https://127.0.0.1:${port}`;
-  return {
+  const api: UpdatesServer = {
     port,
     url: origin,
     publish(version, pkg, notes) {
@@ -82,4 +100,5 @@ export async function startUpdatesServer(opts: UpdatesOptions): Promise<UpdatesS
     },
     stop: () => closeServer(server as never),
   };
+  return api;
 }

@@ -63,6 +63,16 @@ describe("update endpoint", () => {
     expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
   });
 
+  it("publishes and withdraws through the development release endpoint", async () => {
+    const pkg = Buffer.from("a package");
+    const published = await fetch(`${updates.url}/dev/release?version=0.5.0`, { method: "POST", body: pkg });
+    expect(published.status).toBe(200);
+    expect(((await (await fetch(`${updates.url}/api/update`)).json()) as any).version).toBe("0.5.0");
+    expect((await fetch(`${updates.url}/dev/release?version=latest`, { method: "POST", body: pkg })).status).toBe(400);
+    expect((await fetch(`${updates.url}/dev/release`, { method: "DELETE" })).status).toBe(204);
+    expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
+  });
+
   it("refuses a version that is not semantic", () => {
     expect(() => updates.publish("next", Buffer.from("x"))).toThrow(/semantic/);
   });

@@ -1,6 +1,6 @@
 import { createServer, type Server } from "node:https";
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { applyCors, closeServer, HttpError, listen, readBody, sendJson } from "../http-util.ts";
+import { applyCors, closeServer, HttpError, isLoopback, listen, readBody, sendJson } from "../http-util.ts";
 import { BackendApi } from "./backend-api.ts";
 import { FrontendApi } from "./frontend-api.ts";
 import { Mailbox } from "./mailbox.ts";
@@ -42,11 +42,6 @@ export function publishableKeyFor(host: string): string {
 
 const BACKEND_PATHS = /^\/(users|organizations|jwks)(\/|$)/;
 
-function isLoopback(req: IncomingMessage): boolean {
-  const addr = req.socket.remoteAddress ?? "";
-  return addr === "127.0.0.1" || addr === "::1" || addr === "::ffff:127.0.0.1";
-}
-
 function parseForm(raw: Buffer, contentType: string | undefined): Record<string, string> {
   const text = raw.toString("utf8");
   if (!text) return {};
@@ -68,13 +63,13 @@ export async function startAuthServer(opts: AuthServerOptions): Promise<AuthServ
   const store = new AuthStore(opts.dataDir);
   const mailbox = new Mailbox();
   const now = opts.now ?? Date.now;
-  let issuer = "";
   // The issuer names the bound port, known only after listening; the signer reads it lazily.
   const signerRef: { current?: TokenSigner } = {};
-  let fapi: FrontendApi;
-  let bapi: BackendApi;
+  let fapi: FrontendApi | undefined;
+  let bapi: BackendApi | undefined;
 
   const handle = async (req: IncomingMessage, res: ServerResponse) => {
+    if (!fapi || !bapi) return sendJson(res, 503, { errors: [{ code: "starting", message: "The service is starting" }] });
     if (applyCors(req, res, { exposeHeaders: "Authorization", allowHeaders: "authorization, content-type, x-clerk-client-id" })) return;
     const url = new URL(req.url ?? "/", "https://localhost");
     const path = url.pathname;
@@ -135,7 +130,7 @@ export async function startAuthServer(opts: AuthServerOptions): Promise<AuthServ
 
   const port = await listen(server, opts.port);
   const host = `127.0.0.1:${port}`;
-  issuer = `https://${host}`;
+  const issuer = `https://${host}`;
   const signer = await TokenSigner.create({
     privateKeyPem: opts.sessionPrivateKeyPem,
     publicKeyPem: opts.sessionPublicKeyPem,
