@@ -191,9 +191,20 @@ describe("completing and nesting", () => {
     await renderInWorkspace(t, <NotesQuestsContainer />);
     await waitFor(() => expect(rowNames()).toEqual(["Water plants"]));
     fireEvent.change(screen.getByRole("textbox", { name: "Name" }), { target: { value: "Plants" } });
-    const quest = await Quest.load(questId, { resolve: { content: true } });
-    assert(quest.$isLoaded);
-    expect([quest.name, quest.content.toString()]).toEqual(["Plants", "<p>Water plants</p>"]);
+    const load = async () => {
+      const quest = await Quest.load(questId, { resolve: { content: true } });
+      assert(quest.$isLoaded);
+      return [quest.name, quest.content.toString()];
+    };
+    expect(await load()).toEqual(["Plants", "<p>Water plants</p>"]);
+
+    fireEvent.click(screen.getAllByTestId("quest-row")[0]!);
+    await waitFor(() => expect(document.querySelector(".ProseMirror")).not.toBeNull());
+    const editor = (document.querySelector(".ProseMirror") as Element & { editor: Editor }).editor;
+    act(() => {
+      editor.commands.insertContentAt(editor.state.doc.content.size - 1, " daily");
+    });
+    await waitFor(async () => expect(await load()).toEqual(["Plants", "<p>Water plants daily</p>"]));
   });
 });
 
