@@ -1,9 +1,14 @@
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { generateKeyPair, SignJWT, decodeJwt, decodeProtectedHeader } from "jose";
+import { co } from "jazz-tools";
+import { Attachment, Chat, Collection, Entry, Quest, RECORD_VERSIONS, SundewWorkspace, Tag } from "@sundew/jazz-schema";
+import { sdObjectId, workspaceChatActions } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
 import { trpcClient } from "./support/trpc.ts";
+
+type Ids = { chatId: string; workspaceId: string; replyMessageId: string };
 
 async function foreignToken(valid: string): Promise<string> {
   const { privateKey } = await generateKeyPair("RS256");
@@ -152,19 +157,91 @@ describe("back end", () => {
     expect(workspace?.$jazz.owner.getRoleOf(guest.jazzAccountId)).toBeUndefined();
   });
 
-  it("accepts a chat run only from a member of its workspace", async () => {
-    const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
-    const wsId = await ownerClient.createWorkspace.mutate({ name: "Chats", clerkId: owner.userId });
+  describe("chat runs", () => {
+    async function chatWithQuestion(question: string, opts: { cancelled?: boolean } = {}) {
+      const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
+      const wsId = await ownerClient.createWorkspace.mutate({ name: "Chats", clerkId: owner.userId });
+      const workspace = await SundewWorkspace.load(wsId, { resolve: { members: { $each: { chats: true } }, notes: true }, loadAs: owner.account });
+      if (!workspace.$isLoaded) throw new Error("workspace not readable by its owner");
+      const notesOwner = workspace.notes.$jazz.owner;
+      for (const text of ["<p>Garden plan</p><p>Plant tomatoes in May</p>", "<p>Shopping</p><p>Bread and milk</p>"]) {
+        workspace.notes.$jazz.push(
+          Entry.create(
+            {
+              version: RECORD_VERSIONS.Entry,
+              deleted: false,
+              text: co.richText().create(text, notesOwner),
+              tags: co.list(Tag).create([], notesOwner),
+              collections: co.list(Collection).create([], notesOwner),
+              quests: co.list(Quest).create([], notesOwner),
+              attachments: co.list(Attachment).create([], notesOwner),
+              creatorClerkUserId: owner.userId,
+            },
+            notesOwner,
+          ),
+        );
+      }
+      const actions = workspaceChatActions({ workspaceId: wsId, clerkUserId: owner.userId, chats: workspace.members[owner.userId]!.chats });
+      const chat = actions.createChat({ initialText: `<p>${question}</p>` });
+      const reply = actions.newAiMessage();
+      if (!chat.messages.$isLoaded) throw new Error("new chat's messages not loaded");
+      chat.messages.$jazz.push(reply, actions.newHumanMessage());
+      chat.$jazz.set("state", opts.cancelled ? "error" : "pending");
+      if (opts.cancelled) chat.$jazz.set("cancelled", true);
+      await owner.account.$jazz.waitForAllCoValuesSync();
+      return { wsId, chat, reply, notes: workspace.notes };
+    }
+
     const run = (token: string, body: unknown) =>
       fetch(`${stack.backend.url}/rpc/runChat`, {
         method: "POST",
         headers: { "content-type": "application/json", Authorization: `Bearer ${token}` },
         body: JSON.stringify(body),
       }).then((r) => r.status);
-    const body = { chatId: "co_zchat", workspaceId: wsId, replyMessageId: "co_zmsg" };
-    expect(await run(owner.sdMainToken, body)).toBe(202);
-    expect(await run(guest.sdMainToken, body)).toBe(403);
-    expect(await run(owner.sdMainToken, { chatId: "co_zchat" })).toBe(400);
+
+    const finished = () => Promise.all(stack.backend.runsInProgress());
+
+    it("answers from the workspace's notes through the search tool and returns the turn", async () => {
+      const { wsId, chat, reply, notes } = await chatWithQuestion("Where are the tomatoes?");
+      expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
+      await finished();
+      const loaded = async () => {
+        const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: { $each: { text: true } } } } }, loadAs: owner.account });
+        return c.$isLoaded ? c : null;
+      };
+      await expect.poll(async () => (await loaded())?.state, { timeout: 10_000 }).toBe("human");
+      const parts = (await loaded())!.messages.find((m) => m.$jazz.id === reply.$jazz.id)!.parts;
+      expect(parts.map((p) => p.type)).toEqual(["tool", "text"]);
+      const tool = parts[0] as any;
+      expect(tool.typeName).toBe("workspace_search_agent");
+      expect(tool.state).toBe("output-available");
+      const outputV2 = await co.plainText().load(tool.$jazz.refs.outputV2.id, { loadAs: owner.account });
+      const output = JSON.parse(outputV2.$isLoaded ? outputV2.toString() : "null");
+      const gardenId = notes[0]!.$jazz.id;
+      expect(output.results).toEqual([{ id: sdObjectId(wsId, "notes", gardenId), title: "Garden plan", meta: {} }]);
+      const text = (parts[1] as any).text.toString();
+      expect(text).toContain("Garden plan");
+      expect(text).toContain("Web search is unavailable offline.");
+    });
+
+    it("writes nothing into a chat the user has stopped", async () => {
+      const { wsId, chat, reply } = await chatWithQuestion("tomatoes", { cancelled: true });
+      expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
+      await finished();
+      const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: true } } }, loadAs: owner.account });
+      expect(c.$isLoaded && c.state).toBe("error");
+      expect(c.$isLoaded && c.messages.find((m) => m.$jazz.id === reply.$jazz.id)!.parts.length).toBe(0);
+    });
+
+    it.each([
+      ["another user", () => guest.sdMainToken, (ids: Ids) => ids, 403],
+      ["a chat that is not the caller's", () => owner.sdMainToken, (ids: Ids) => ({ ...ids, chatId: ids.replyMessageId }), 404],
+      ["a reply message of another chat", () => owner.sdMainToken, (ids: Ids) => ({ ...ids, replyMessageId: ids.chatId }), 404],
+      ["an incomplete request", () => owner.sdMainToken, (ids: Ids) => ({ chatId: ids.chatId }), 400],
+    ])("refuses %s", async (_name, token, body, status) => {
+      const { wsId, chat, reply } = await chatWithQuestion("tomatoes");
+      expect(await run(token(), body({ chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id }))).toBe(status);
+    });
   });
 
   it.each([

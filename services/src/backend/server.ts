@@ -5,6 +5,7 @@ import { parseOrgPublicMetadata, parseUserPublicMetadata } from "@sundew/shared-
 import { z } from "zod";
 import { applyCors, closeServer, HttpError, listen, readJson, sendJson } from "../http-util.ts";
 import { callerFrom, type TokenVerification } from "./caller.ts";
+import { ChatRunner, ChatRunRefused } from "./chat-run.ts";
 import { Directory } from "./directory.ts";
 import { KeyedLock } from "./keyed-lock.ts";
 import { appRouter } from "./router.ts";
@@ -30,6 +31,7 @@ export interface BackendServer {
   url: string;
   worker: JazzWorker;
   records: WorkspaceRecords;
+  runsInProgress(): Promise<void>[];
   stop(): Promise<void>;
 }
 
@@ -43,6 +45,8 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
   const locks = new KeyedLock();
   const verification: TokenVerification = { jwtKey: opts.jwtKey, issuer: opts.authUrl };
   const limits = opts.fetchLimits ?? DEFAULT_LIMITS;
+  const runner = new ChatRunner(worker.account);
+  const runs = new Set<Promise<void>>();
 
   const trpc = createHTTPHandler({
     router: appRouter,
@@ -85,6 +89,16 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
       const input = RunChatInput.safeParse(await readJson(req, 64 * 1024));
       if (!input.success) return sendJson(res, 400, { error: "Invalid request", issues: input.error.issues });
       if (!(await isMemberOf(caller.userId, input.data.workspaceId))) return sendJson(res, 403, { error: "Not a member of this workspace" });
+      let started: { done: Promise<void> };
+      try {
+        started = await runner.start({ userId: caller.userId, ...input.data });
+      } catch (err) {
+        if (err instanceof ChatRunRefused) return sendJson(res, 404, { error: err.message });
+        throw err;
+      }
+      const done = started.done.catch((err) => console.error("backend: chat run failed", err));
+      runs.add(done);
+      void done.finally(() => runs.delete(done));
       return sendJson(res, 202, { accepted: true });
     }
 
@@ -105,8 +119,11 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
     url: `http://127.0.0.1:${port}`,
     worker,
     records,
+    /** Chat runs still writing their replies. */
+    runsInProgress: () => [...runs],
     async stop() {
       await closeServer(server);
+      await Promise.allSettled([...runs]);
       await worker.stop();
     },
   };

@@ -47,6 +47,8 @@ export interface TestUser {
   sessionToken: string;
   sdMainToken: string;
   jazzAccountId: string;
+  /** The user's own sync account, on a node of its own. */
+  account: Awaited<ReturnType<typeof createSyncAccount>>["account"];
   closeSync(): void;
 }
 
@@ -66,6 +68,7 @@ export async function signUpUser(stack: Stack, email: string): Promise<TestUser>
       sessionToken: await n.clerk.session.getToken(),
       sdMainToken: await n.clerk.session.getToken({ template: "sd-main" }),
       jazzAccountId: sync.account.$jazz.id,
+      account: sync.account,
       closeSync: sync.close,
     };
   } finally {
