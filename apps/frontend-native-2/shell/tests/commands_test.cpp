@@ -26,7 +26,8 @@ using testing::FakeWindow;
 class ProbePlugin final : public Plugin {
  public:
   std::string_view name() const override { return "window"; }
-  bool invoke(App&, CommandCall& call) override {
+  bool invoke(App&, CommandCall& call) override { return handle(call); }
+  bool handle(CommandCall& call) {
     if (call.command != "minimize") return false;
     const int n = call.args.at("n").get<int>();
     call.reply(std::to_string(n * 2));
@@ -48,7 +49,7 @@ class RouterTest : public ::testing::Test {
       return true;
     };
     router.plugin = [this](std::string_view name) -> Plugin* { return name == "window" ? &probe : nullptr; };
-    router.run = [this](Plugin& p, CommandCall& call) { return p.invoke(*static_cast<App*>(nullptr), call); };
+    router.run = [this](Plugin&, CommandCall& call) { return probe.handle(call); };
   }
   Answer send(FakeWindow& w, std::string_view message, size_t limit = kMaxMessageBytes) {
     Answer a{false, "<no reply>"};
