@@ -5,9 +5,8 @@ import path from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { artifactsDir, browserName, shellBinary, startPage, windowTitle } from "./config.ts";
 import { startDesktop } from "./display.ts";
-import type { ManagedProcess } from "./processes.ts";
+import { childRunning, isRunning, type ManagedProcess } from "./processes.ts";
 import { Run } from "./run.ts";
-import { startServices } from "./services.ts";
 import { waitFor, within } from "./wait.ts";
 import { openSession, startDriverServer } from "./webdriver.ts";
 import type { X11 } from "./x11.ts";
@@ -30,24 +29,43 @@ export class RunningApp {
     readonly run: Run,
     readonly x11: X11,
     readonly driver: WebDriver,
+    /** The program's process, as WebKitWebDriver started it. */
+    readonly pid: number,
+    /** Where the program's standard error goes (WebKitWebDriver passes it through). */
+    readonly logFile: string,
   ) {}
 
-  /** Starts a private desktop, the services if asked for, WebKitWebDriver, and the program with --automation. */
+  /** Starts a private desktop, WebKitWebDriver, and the program with --automation. */
   static async launch(label: string): Promise<RunningApp> {
     requireShell();
     const run = new Run(label);
     try {
       const x11 = await startDesktop(run);
-      await startServices(run);
       const server = await startDriverServer(run);
       const driver = await openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
       // Ending the session closes the program; bounded, since the processes are killed afterwards anyway.
       run.defer(() => within("the WebDriver session to end", driver.quit(), 10_000).catch(() => undefined));
-      return new RunningApp(label, run, x11, driver);
+      const pid = childRunning(server.process.pid, shellBinary);
+      if (pid === undefined) throw new Error("the WebDriver session opened, but the program is not running");
+      return new RunningApp(label, run, x11, driver, pid, server.process.options.logFile);
     } catch (error) {
       await saveLogs(run, path.join(artifactsDir, label, "launch"));
       await run.dispose();
       throw error;
+    }
+  }
+
+  /** Whether the program's process still runs. */
+  get running(): boolean {
+    return isRunning(this.pid);
+  }
+
+  /** The last lines the program wrote to its standard error. */
+  logTail(lines = 8): string {
+    try {
+      return fs.readFileSync(this.logFile, "utf8").trimEnd().split("\n").slice(-lines).join("\n");
+    } catch {
+      return "";
     }
   }
 
@@ -65,29 +83,39 @@ export class RunningApp {
     return windows[0];
   }
 
-  /** Waits until the web view shows the start page and the document has finished loading. */
+  /**
+   * Waits until the web view holds a document of the program's own origin that has finished loading. The page
+   * may have moved on from the start page by its own routing; `startedAt` tells where the document came from.
+   */
   async pageLoaded(timeoutMs = 20_000): Promise<void> {
     await waitFor(
-      `the start page ${startPage} to finish loading`,
+      `a page of ${startPage} to finish loading`,
       async () =>
-        (await this.driver.getCurrentUrl()) === startPage &&
+        (await this.driver.getCurrentUrl()).startsWith(startPage) &&
         (await this.driver.executeScript<string>("return document.readyState")) === "complete",
       { timeoutMs },
     );
   }
 
+  /** The address the current document was loaded from (client-side routing does not change it). */
+  async documentLoadedFrom(): Promise<string> {
+    return this.driver.executeScript<string>('return performance.getEntriesByType("navigation")[0].name;');
+  }
+
   /** Runs a script in the page and returns its (JSON-like) result; async functions are awaited. */
   async inPage<T>(script: string, ...args: unknown[]): Promise<T> {
-    return this.driver.executeAsyncScript<T>(
-      `const done = arguments[arguments.length - 1];
+    return this.driver
+      .executeAsyncScript<T>(
+        `const done = arguments[arguments.length - 1];
        Promise.resolve().then(async () => { ${script} })
          .then((value) => done({ value }), (error) => done({ error: String(error && error.stack || error) }));`,
-      ...args,
-    ).then((outcome) => {
-      const { value, error } = outcome as { value?: T; error?: string };
-      if (error !== undefined) throw new Error(`script in the page failed: ${error}`);
-      return value as T;
-    });
+        ...args,
+      )
+      .then((outcome) => {
+        const { value, error } = outcome as { value?: T; error?: string };
+        if (error !== undefined) throw new Error(`script in the page failed: ${error}`);
+        return value as T;
+      });
   }
 
   /** Starts the program once more, as a person would from a launcher (same user, same desktop, no automation). */
@@ -106,7 +134,11 @@ export class RunningApp {
   /** Writes the web view's own picture of the page to artifacts/<suite>/<name>.png; returns its path. */
   async pageScreenshot(name: string): Promise<string> {
     const file = this.artifact(`${fileName(name)}.png`);
-    fs.writeFileSync(file, await within("a screenshot of the web view", this.driver.takeScreenshot(), 10_000), "base64");
+    fs.writeFileSync(
+      file,
+      await within("a screenshot of the web view", this.driver.takeScreenshot(), 10_000),
+      "base64",
+    );
     return file;
   }
 

@@ -26,8 +26,8 @@ export const screen = { width: 1280, height: 1024 } as const;
 /**
  * How the local services are reached:
  * "none" (default): the program runs without them;
- * "launch": the harness starts services/src/launch.ts with a data folder of its own;
- * "external": they already run on their ports (started by the caller).
+ * "launch": the suite runner starts services/src/launch.ts once, with a data folder of its own, for all suites;
+ * "external": they already run on their fixed ports (SUNDEW_E2E_SERVICES_INFO may name their ready file).
  */
 export type ServicesMode = "none" | "launch" | "external";
 export const servicesMode: ServicesMode = parseServicesMode(process.env.SUNDEW_E2E_SERVICES);

@@ -96,18 +96,44 @@ export function firstLine(pipe: NodeJS.ReadableStream, what: string, timeoutMs: 
  */
 export function processesTagged(name: string, value: string): number[] {
   const needle = Buffer.from(`${name}=${value}\0`);
+  return processesWhere((pid) => pid !== process.pid && fs.readFileSync(`/proc/${pid}/environ`).includes(needle));
+}
+
+/** The child of `parent` that runs `binary`, if there is one. */
+export function childRunning(parent: number, binary: string): number | undefined {
+  const target = fs.realpathSync(binary);
+  return processesWhere(
+    (pid) => statFields(pid)[1] === String(parent) && fs.readlinkSync(`/proc/${pid}/exe`) === target,
+  )[0];
+}
+
+/** Whether a process exists and has not ended (a zombie has ended). */
+export function isRunning(pid: number): boolean {
+  try {
+    return statFields(pid)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Ids of the processes for which `test` holds; a process that ends or can't be read meanwhile is skipped. */
+function processesWhere(test: (pid: number) => boolean): number[] {
   const found: number[] = [];
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
-    const pid = Number(entry);
-    if (pid === process.pid) continue;
     try {
-      if (fs.readFileSync(`/proc/${entry}/environ`).includes(needle)) found.push(pid);
+      if (test(Number(entry))) found.push(Number(entry));
     } catch {
-      // The process ended meanwhile, or is not ours to read.
+      // Gone meanwhile, or not ours to read.
     }
   }
   return found;
+}
+
+/** The fields of /proc/<pid>/stat after the command name (which may hold spaces): state, parent, group, ... */
+function statFields(pid: number): string[] {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
 }
 
 /** Kills, by their ids, the processes that carry a run's marker. */

@@ -82,12 +82,7 @@ export class Run {
   }
 
   /** Starts a process of this run in its own group, logging to logs/<name>.log; it is stopped on dispose. */
-  start(
-    name: string,
-    command: string,
-    args: readonly string[],
-    options: Partial<StartOptions> = {},
-  ): ManagedProcess {
+  start(name: string, command: string, args: readonly string[], options: Partial<StartOptions> = {}): ManagedProcess {
     const child = new ManagedProcess(name, command, args, {
       env: { ...this.env, ...options.env },
       logFile: options.logFile ?? this.logFile(name),

@@ -31,7 +31,12 @@ export function withRunningApp(label: string): AppSuite {
           await body(app);
         } catch (error) {
           await app.recordFailure(name);
-          throw error;
+          if (app.running) throw error;
+          // Most later errors follow from this one; say so plainly.
+          throw new Error(
+            `the program (process ${app.pid}) is no longer running; the end of its output:\n${app.logTail()}`,
+            { cause: error },
+          );
         }
       });
     },

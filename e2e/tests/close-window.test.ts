@@ -3,23 +3,13 @@ import assert from "node:assert/strict";
 import { describe } from "node:test";
 import { startPage, waitFor, windowTitle, within, withRunningApp } from "../src/index.ts";
 
-function isAlive(pid: number): boolean {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 describe("Closing the window", () => {
   const suite = withRunningApp("close-window");
   let window = 0;
-  let pid = 0;
 
   suite.step("the program runs with its window shown", async (app) => {
     window = await app.mainWindow();
-    pid = await app.x11.pidOf(window);
+    assert.equal(await app.x11.pidOf(window), app.pid, "the window belongs to the program");
     await app.pageLoaded();
     await app.inPage("window.__e2eBeforeClose = 'kept'; return null;");
   });
@@ -37,9 +27,9 @@ describe("Closing the window", () => {
   });
 
   suite.step("the program keeps running and its page is as it was", async (app) => {
-    assert.equal(isAlive(pid), true, `process ${pid} is still running`);
-    assert.equal(await app.driver.getCurrentUrl(), startPage);
-    assert.equal(await app.inPage("return window.__e2eBeforeClose;"), "kept");
+    assert.equal(app.running, true, `process ${app.pid} is still running`);
+    assert.equal(await app.inPage("return window.__e2eBeforeClose;"), "kept", "the page was not reloaded");
+    assert.equal(await app.documentLoadedFrom(), startPage);
   });
 
   suite.step("starting the program again shows the hidden window and gives it the focus", async (app) => {
@@ -57,6 +47,6 @@ describe("Closing the window", () => {
   suite.step("closing it once more hides it again", async (app) => {
     await app.x11.press("alt+F4");
     await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
-    assert.equal(isAlive(pid), true, `process ${pid} is still running`);
+    assert.equal(app.running, true, `process ${app.pid} is still running`);
   });
 });

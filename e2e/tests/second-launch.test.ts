@@ -28,7 +28,8 @@ describe("Starting the program while it runs", () => {
   }
 
   suite.step("the running program goes on with its page as it was", async (app) => {
-    assert.equal(await app.driver.getCurrentUrl(), startPage, "the argument was not acted on");
-    assert.equal(await app.inPage("return window.__e2eBeforeSecondStart;"), "kept");
+    assert.equal(await app.inPage("return window.__e2eBeforeSecondStart;"), "kept", "the page was not reloaded");
+    assert.equal(await app.documentLoadedFrom(), startPage);
+    assert.doesNotMatch(await app.driver.getCurrentUrl(), /vovudoveriv|some-note/, "the arguments were not acted on");
   });
 });

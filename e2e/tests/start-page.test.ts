@@ -22,7 +22,7 @@ describe("The start page", () => {
 
   suite.step(`the window opens ${startPage} and it finishes loading`, async (app) => {
     await app.pageLoaded();
-    assert.equal(await app.driver.getCurrentUrl(), startPage);
+    assert.equal(await app.documentLoadedFrom(), startPage);
   });
 
   suite.step('before any script runs, the start page shows the splash image "sundew logo"', async (app) => {
