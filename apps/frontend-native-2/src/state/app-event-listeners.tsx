@@ -1,3 +1,4 @@
+import { onFocusChanged } from "@sundew/desktop-bridge";
 import { useEffect } from "react";
 import { logError } from "@/logger";
 import { useCoreAppState } from "@/state/core-app-state";
@@ -9,23 +10,8 @@ export interface ToplevelWindow {
   onFocusChanged(handler: (focused: boolean) => void): Promise<() => void>;
 }
 
-/**
- * The page's own window: the web view is the only content of the window "main",
- * so its focus and blur events are the window's.
- */
-export const pageWindow: ToplevelWindow = {
-  label: "main",
-  onFocusChanged: async (handler) => {
-    const focus = () => handler(true);
-    const blur = () => handler(false);
-    window.addEventListener("focus", focus);
-    window.addEventListener("blur", blur);
-    return () => {
-      window.removeEventListener("focus", focus);
-      window.removeEventListener("blur", blur);
-    };
-  },
-};
+/** The page's window: the shell's only window "main", whose focus and blur events the shell sends. */
+export const pageWindow: ToplevelWindow = { label: "main", onFocusChanged };
 
 /** Keeps `isInFocus` in step with the window "main"; any other window registers nothing. */
 export async function setupToplevelListeners(target: ToplevelWindow = pageWindow): Promise<() => void> {
