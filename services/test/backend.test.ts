@@ -2,8 +2,8 @@ import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { generateKeyPair, SignJWT, decodeJwt, decodeProtectedHeader } from "jose";
 import { co } from "jazz-tools";
-import { Attachment, Chat, Collection, Entry, Quest, RECORD_VERSIONS, SundewWorkspace, Tag } from "@sundew/jazz-schema";
-import { sdObjectId, workspaceChatActions } from "@sundew/shared-model";
+import { Chat, SundewWorkspace } from "@sundew/jazz-schema";
+import { sdObjectId, workspaceActions, workspaceChatActions } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
 import { trpcClient } from "./support/trpc.ts";
@@ -158,38 +158,28 @@ describe("back end", () => {
   });
 
   describe("chat runs", () => {
-    async function chatWithQuestion(question: string, opts: { cancelled?: boolean } = {}) {
+    async function chatWithQuestion(question: string, opts: { cancelled?: boolean; useNoteSearch?: boolean; useWebSearch?: boolean } = {}) {
       const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
       const wsId = await ownerClient.createWorkspace.mutate({ name: "Chats", clerkId: owner.userId });
-      const workspace = await SundewWorkspace.load(wsId, { resolve: { members: { $each: { chats: true } }, notes: true }, loadAs: owner.account });
+      const workspace = await SundewWorkspace.load(wsId, {
+        resolve: { members: { $each: { chats: true } }, activityFeed: true, notes: true, tags: true, collections: true, quests: true, attachments: true },
+        loadAs: owner.account,
+      });
       if (!workspace.$isLoaded) throw new Error("workspace not readable by its owner");
-      const notesOwner = workspace.notes.$jazz.owner;
-      for (const text of ["<p>Garden plan</p><p>Plant tomatoes in May</p>", "<p>Shopping</p><p>Bread and milk</p>"]) {
-        workspace.notes.$jazz.push(
-          Entry.create(
-            {
-              version: RECORD_VERSIONS.Entry,
-              deleted: false,
-              text: co.richText().create(text, notesOwner),
-              tags: co.list(Tag).create([], notesOwner),
-              collections: co.list(Collection).create([], notesOwner),
-              quests: co.list(Quest).create([], notesOwner),
-              attachments: co.list(Attachment).create([], notesOwner),
-              creatorClerkUserId: owner.userId,
-            },
-            notesOwner,
-          ),
-        );
-      }
+      const notes = workspaceActions({ clerkUserId: owner.userId, workspace, loadAs: owner.account });
+      const garden = notes.newNote({ text: "<p>Garden plan</p><p>Plant tomatoes in May</p>" });
+      notes.newNote({ text: "<p>Shopping</p><p>Bread and milk</p>" });
       const actions = workspaceChatActions({ workspaceId: wsId, clerkUserId: owner.userId, chats: workspace.members[owner.userId]!.chats });
       const chat = actions.createChat({ initialText: `<p>${question}</p>` });
       const reply = actions.newAiMessage();
-      if (!chat.messages.$isLoaded) throw new Error("new chat's messages not loaded");
+      if (!chat.messages.$isLoaded || !chat.config.$isLoaded) throw new Error("new chat not loaded");
+      chat.config.$jazz.set("useNoteSearch", opts.useNoteSearch ?? true);
+      chat.config.$jazz.set("useWebSearch", opts.useWebSearch ?? true);
       chat.messages.$jazz.push(reply, actions.newHumanMessage());
       chat.$jazz.set("state", opts.cancelled ? "error" : "pending");
       if (opts.cancelled) chat.$jazz.set("cancelled", true);
       await owner.account.$jazz.waitForAllCoValuesSync();
-      return { wsId, chat, reply, notes: workspace.notes };
+      return { wsId, chat, reply, gardenId: garden.$jazz.id };
     }
 
     const run = (token: string, body: unknown) =>
@@ -202,7 +192,7 @@ describe("back end", () => {
     const finished = () => Promise.all(stack.backend.runsInProgress());
 
     it("answers from the workspace's notes through the search tool and returns the turn", async () => {
-      const { wsId, chat, reply, notes } = await chatWithQuestion("Where are the tomatoes?");
+      const { wsId, chat, reply, gardenId } = await chatWithQuestion("Where are the tomatoes?");
       expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
       await finished();
       const loaded = async () => {
@@ -217,11 +207,29 @@ describe("back end", () => {
       expect(tool.state).toBe("output-available");
       const outputV2 = await co.plainText().load(tool.$jazz.refs.outputV2.id, { loadAs: owner.account });
       const output = JSON.parse(outputV2.$isLoaded ? outputV2.toString() : "null");
-      const gardenId = notes[0]!.$jazz.id;
       expect(output.results).toEqual([{ id: sdObjectId(wsId, "notes", gardenId), title: "Garden plan", meta: {} }]);
       const text = (parts[1] as any).text.toString();
       expect(text).toContain("Garden plan");
       expect(text).toContain("Web search is unavailable offline.");
+    });
+
+    it.each([
+      ["note tools off", { useNoteSearch: false, useWebSearch: true }, ["text"], ["Note tools are turned off", "Web search is unavailable offline."], []],
+      ["web access off", { useNoteSearch: true, useWebSearch: false }, ["tool", "text"], ["Garden plan"], ["Web search"]],
+    ])("honours the chat's tool flags: %s", async (_name, flags, partTypes, says, doesNotSay) => {
+      const { wsId, chat, reply } = await chatWithQuestion("tomatoes", flags);
+      expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
+      await finished();
+      const load = async () => {
+        const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: { $each: { text: true } } } } }, loadAs: owner.account });
+        return c.$isLoaded ? c : null;
+      };
+      await expect.poll(async () => (await load())?.state, { timeout: 10_000 }).toBe("human");
+      const parts = (await load())!.messages.find((m) => m.$jazz.id === reply.$jazz.id)!.parts;
+      expect(parts.map((p) => p.type)).toEqual(partTypes);
+      const text = (parts[parts.length - 1] as any).text.toString();
+      for (const phrase of says) expect(text).toContain(phrase);
+      for (const phrase of doesNotSay) expect(text).not.toContain(phrase);
     });
 
     it("writes nothing into a chat the user has stopped", async () => {
