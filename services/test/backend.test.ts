@@ -191,16 +191,22 @@ describe("back end", () => {
 
     const finished = () => Promise.all(stack.backend.runsInProgress());
 
+    /** The reply's parts, once the back end has handed the turn back to the user. */
+    async function finishedReply(chatId: string, replyId: string) {
+      await Promise.all(stack.backend.runsInProgress());
+      const load = async () => {
+        const c = await Chat.load(chatId, { resolve: { messages: { $each: { parts: { $each: { text: true } } } } }, loadAs: owner.account });
+        return c.$isLoaded ? c : null;
+      };
+      await expect.poll(async () => (await load())?.state, { timeout: 10_000 }).toBe("human");
+      return (await load())!.messages.find((m) => m.$jazz.id === replyId)!.parts;
+    }
+
+
     it("answers from the workspace's notes through the search tool and returns the turn", async () => {
       const { wsId, chat, reply, gardenId } = await chatWithQuestion("Where are the tomatoes?");
       expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
-      await finished();
-      const loaded = async () => {
-        const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: { $each: { text: true } } } } }, loadAs: owner.account });
-        return c.$isLoaded ? c : null;
-      };
-      await expect.poll(async () => (await loaded())?.state, { timeout: 10_000 }).toBe("human");
-      const parts = (await loaded())!.messages.find((m) => m.$jazz.id === reply.$jazz.id)!.parts;
+      const parts = await finishedReply(chat.$jazz.id, reply.$jazz.id);
       expect(parts.map((p) => p.type)).toEqual(["tool", "text"]);
       const tool = parts[0] as any;
       expect(tool.typeName).toBe("workspace_search_agent");
@@ -219,13 +225,7 @@ describe("back end", () => {
     ])("honours the chat's tool flags: %s", async (_name, flags, partTypes, says, doesNotSay) => {
       const { wsId, chat, reply } = await chatWithQuestion("tomatoes", flags);
       expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
-      await finished();
-      const load = async () => {
-        const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: { $each: { text: true } } } } }, loadAs: owner.account });
-        return c.$isLoaded ? c : null;
-      };
-      await expect.poll(async () => (await load())?.state, { timeout: 10_000 }).toBe("human");
-      const parts = (await load())!.messages.find((m) => m.$jazz.id === reply.$jazz.id)!.parts;
+      const parts = await finishedReply(chat.$jazz.id, reply.$jazz.id);
       expect(parts.map((p) => p.type)).toEqual(partTypes);
       const text = (parts[parts.length - 1] as any).text.toString();
       for (const phrase of says) expect(text).toContain(phrase);
