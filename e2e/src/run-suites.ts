@@ -2,11 +2,15 @@
 // local services once for all suites when SUNDEW_E2E_SERVICES=launch, and stops them at the end.
 import { spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { requireShell } from "./app.ts";
 import { artifactsDir, e2eRoot, servicesMode } from "./config.ts";
 import { Run } from "./run.ts";
 import { launchServices, servicesInfoVariable } from "./services.ts";
+
+// Each suite runs a whole desktop and web engine; leave a core for them to breathe.
+const concurrency = Math.max(1, Math.min(4, os.availableParallelism() - 1));
 
 async function main(): Promise<number> {
   try {
@@ -42,6 +46,10 @@ async function main(): Promise<number> {
       env,
       stdio: "inherit",
     });
+    // A signal to this runner reaches the suites too, so each cleans up what it started.
+    for (const signal of ["SIGINT", "SIGTERM", "SIGHUP"] as const) {
+      process.prependListener(signal, () => runner.kill(signal));
+    }
     return await new Promise<number>((resolve) => {
       runner.once("exit", (code, signal) => resolve(code ?? (signal ? 1 : 0)));
     });
