@@ -1,10 +1,11 @@
-import { parseStoredHtml, serializeStoredHtml } from "@sundew/shared-tiptap";
+import { parseStoredHtml } from "@sundew/shared-tiptap";
 import { Extension } from "@tiptap/core";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { EditorState, Plugin, PluginKey, Selection, TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import type { CoRichText } from "jazz-tools";
 import { recreateSteps } from "./recreate-steps.ts";
+import { createBlockSerializer } from "./serialize-by-block.ts";
 import { currentStoredText, writeStoredText } from "./write-stored-text.ts";
 
 /** Meta flag of the transactions that bring the value's text into the editor. */
@@ -35,6 +36,7 @@ class RichTextSync {
   private missed = false;
   /** The value's state as of the last text the editor read or wrote. */
   private seenState = "";
+  private readonly serialize = createBlockSerializer();
 
   constructor(private readonly value: CoRichText) {}
 
@@ -58,7 +60,7 @@ class RichTextSync {
   }
 
   write(doc: ProseMirrorNode): void {
-    const html = serializeStoredHtml(doc);
+    const html = this.serialize(doc);
     this.writing = true;
     try {
       // The state right after the editor's own edits: a change announced

@@ -1,8 +1,10 @@
-import { getRichTextSchema, parseStoredHtml } from "@sundew/shared-tiptap";
+import { getRichTextSchema, parseStoredHtml, serializeStoredHtml } from "@sundew/shared-tiptap";
+import { EditorState } from "@tiptap/pm/state";
 import { Transform } from "@tiptap/pm/transform";
 import { co } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { recreateSteps } from "./recreate-steps.ts";
+import { createBlockSerializer } from "./serialize-by-block.ts";
 import { diffStoredText, writeStoredText } from "./write-stored-text.ts";
 
 const graphemes = (text: string) => Array.from(new Intl.Segmenter().segment(text), ({ segment }) => segment);
@@ -77,5 +79,24 @@ describe("recreateSteps", () => {
 
   it("equal documents need no steps", () => {
     expect(recreateSteps(doc("<p>same</p>"), doc("<p>same</p>"))).toEqual([]);
+  });
+});
+
+describe("createBlockSerializer", () => {
+  const schema = getRichTextSchema();
+  const NOTE =
+    '<h1>Plan</h1><p>See <strong>this</strong></p><ul data-type="taskList"><li data-checked="false" data-type="taskItem"><label><input type="checkbox" /><span></span></label><div><p>Call</p></div></li></ul><pre><code class="language-py">print(1)</code></pre><hr />';
+
+  it.each([
+    ["typing in the first block", (state: EditorState) => state.tr.insertText("!", 2)],
+    ["joining two blocks", (state: EditorState) => state.tr.delete(5, 7)],
+    ["removing every block but one", (state: EditorState) => state.tr.delete(0, state.doc.child(0).nodeSize)],
+    ["emptying the note", (state: EditorState) => state.tr.delete(0, state.doc.content.size)],
+  ])("after %s it writes what the whole-document serialiser writes", (_case, edit) => {
+    const serialize = createBlockSerializer();
+    let state = EditorState.create({ schema, doc: parseStoredHtml(NOTE, schema) });
+    expect(serialize(state.doc)).toBe(NOTE);
+    state = state.apply(edit(state));
+    expect(serialize(state.doc)).toBe(serializeStoredHtml(state.doc));
   });
 });
