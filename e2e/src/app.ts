@@ -5,7 +5,7 @@ import path from "node:path";
 import type { WebDriver } from "selenium-webdriver";
 import { artifactsDir, browserName, shellBinary, startPage, windowTitle } from "./config.ts";
 import { startDesktop } from "./display.ts";
-import { childRunning, isRunning, type ManagedProcess } from "./processes.ts";
+import { childOf, isRunning, type ManagedProcess } from "./processes.ts";
 import { Run } from "./run.ts";
 import { waitFor, within } from "./wait.ts";
 import { openSession, startDriverServer } from "./webdriver.ts";
@@ -45,7 +45,8 @@ export class RunningApp {
       const driver = await openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
       // Ending the session closes the program; bounded, since the processes are killed afterwards anyway.
       run.defer(() => within("the WebDriver session to end", driver.quit(), 10_000).catch(() => undefined));
-      const pid = childRunning(server.process.pid, shellBinary);
+      // WebKitWebDriver starts one process: the program (or a wrapper that SUNDEW_E2E_SHELL names).
+      const pid = childOf(server.process.pid);
       if (pid === undefined) throw new Error("the WebDriver session opened, but the program is not running");
       return new RunningApp(label, run, x11, driver, pid, server.process.options.logFile);
     } catch (error) {

@@ -99,12 +99,9 @@ export function processesTagged(name: string, value: string): number[] {
   return processesWhere((pid) => pid !== process.pid && fs.readFileSync(`/proc/${pid}/environ`).includes(needle));
 }
 
-/** The child of `parent` that runs `binary`, if there is one. */
-export function childRunning(parent: number, binary: string): number | undefined {
-  const target = fs.realpathSync(binary);
-  return processesWhere(
-    (pid) => statFields(pid)[1] === String(parent) && fs.readlinkSync(`/proc/${pid}/exe`) === target,
-  )[0];
+/** The first child process of `parent`, if it has one. */
+export function childOf(parent: number): number | undefined {
+  return processesWhere((pid) => statFields(pid)[1] === String(parent))[0];
 }
 
 /** Whether a process exists and has not ended (a zombie has ended). */
