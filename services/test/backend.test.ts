@@ -232,6 +232,17 @@ describe("back end", () => {
       for (const phrase of doesNotSay) expect(text).not.toContain(phrase);
     });
 
+    it("replaces an earlier reply when the same message is run again", async () => {
+      const { wsId, chat, reply } = await chatWithQuestion("tomatoes");
+      const body = { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id };
+      expect(await run(owner.sdMainToken, body)).toBe(202);
+      await finishedReply(chat.$jazz.id, reply.$jazz.id);
+      chat.$jazz.set("state", "pending");
+      await owner.account.$jazz.waitForAllCoValuesSync();
+      expect(await run(owner.sdMainToken, body)).toBe(202);
+      expect((await finishedReply(chat.$jazz.id, reply.$jazz.id)).map((p) => p.type)).toEqual(["tool", "text"]);
+    });
+
     it("writes nothing into a chat the user has stopped", async () => {
       const { wsId, chat, reply } = await chatWithQuestion("tomatoes", { cancelled: true });
       expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);

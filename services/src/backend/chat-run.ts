@@ -88,6 +88,8 @@ export class ChatRunner {
     try {
       if (await this.cancelled(req.chatId)) return;
       chat.$jazz.set("state", "ai");
+      // A retry fills the same message again: what an earlier run wrote is replaced.
+      if (reply.parts.length > 0) reply.parts.$jazz.splice(0, reply.parts.length);
       const owner = reply.parts.$jazz.owner as Group;
       const index = chat.messages.findIndex((m) => m.$jazz.id === req.replyMessageId);
       const question = chat.messages
