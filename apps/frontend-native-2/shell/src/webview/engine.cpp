@@ -306,13 +306,17 @@ class GtkWebWindow final : public Window {
     webkit_script_message_reply_ref(reply);
     // The reply object may be answered later from a worker; the first answer wins.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    Reply respond = [reply, answered](Result<std::string> result) {
+    // The answer is made in the context the message came from: a context of our own would be a
+    // separate engine instance, whose teardown under a live value corrupts the page's heap.
+    JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+    Reply respond = [reply, answered, js](Result<std::string> result) {
       if (answered->exchange(true)) return;
       std::string text = reply_text(result);
-      run_on_main([reply, text = std::move(text)] {
-        JSCContext* js = jsc_context_new();
-        GObjectPtr<JSCValue> v(jsc_value_new_string(js, text.c_str()));
-        webkit_script_message_reply_return_value(reply, v.get());
+      run_on_main([reply, js, text = std::move(text)] {
+        {
+          GObjectPtr<JSCValue> v(jsc_value_new_string(js, text.c_str()));
+          webkit_script_message_reply_return_value(reply, v.get());
+        }
         g_object_unref(js);
         webkit_script_message_reply_unref(reply);
       });
