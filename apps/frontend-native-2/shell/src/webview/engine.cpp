@@ -1,5 +1,6 @@
 #include "webview/engine.h"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -119,9 +120,13 @@ class GtkWebWindow final : public Window {
     }
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
-    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    // "is-active" follows the toplevel focus; focus-in/out events also fire for the short
+    // keyboard grabs of OS-wide shortcuts, which are no focus change for the page.
+    g_signal_connect(window_, "notify::is-active", G_CALLBACK(on_active_changed), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    gtk_widget_realize(window_);
+    // X focus events may arrive on the toplevel's hidden focus window: watch them all.
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default())) gdk_window_add_filter(nullptr, on_x_focus, this);
     if (config.visible) gtk_widget_show_all(window_);
     else gtk_widget_show(GTK_WIDGET(view_));
     if (config.visible && config.focus) gtk_window_present(GTK_WINDOW(window_));
@@ -267,19 +272,23 @@ class GtkWebWindow final : public Window {
     w->dispatch_event(event);
     return event.close_prevented;
   }
-  static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-    auto* w = static_cast<GtkWebWindow*>(self);
-    WindowEvent event{WindowEventKind::Focused};
-    w->dispatch_event(event);
-    w->deliver_event("sundew://focus", "null");
-    return FALSE;
+  // Notes whether the latest X focus change came from a keyboard grab (an OS-wide shortcut).
+  static GdkFilterReturn on_x_focus(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+    const auto* e = static_cast<XEvent*>(xevent);
+    if (e->type == FocusIn || e->type == FocusOut) {
+      static_cast<GtkWebWindow*>(self)->grab_focus_change_ =
+          e->xfocus.mode == NotifyGrab || e->xfocus.mode == NotifyUngrab;
+    }
+    return GDK_FILTER_CONTINUE;
   }
-  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+
+  static void on_active_changed(GObject*, GParamSpec*, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
-    WindowEvent event{WindowEventKind::Blurred};
+    if (w->grab_focus_change_) return;  // the window keeps its focus across a shortcut's grab
+    const bool active = gtk_window_is_active(GTK_WINDOW(w->window_));
+    WindowEvent event{active ? WindowEventKind::Focused : WindowEventKind::Blurred};
     w->dispatch_event(event);
-    w->deliver_event("sundew://blur", "null");
-    return FALSE;
+    w->deliver_event(active ? "sundew://focus" : "sundew://blur", "null");
   }
   static gboolean on_configure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
@@ -338,6 +347,7 @@ class GtkWebWindow final : public Window {
   WebKitWebView* view_ = nullptr;
   GtkWidget* window_ = nullptr;
   int last_width_ = 0, last_height_ = 0;
+  bool grab_focus_change_ = false;
 };
 
 // ---- automation -----------------------------------------------------------------------
