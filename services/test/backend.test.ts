@@ -1,11 +1,13 @@
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
+import { createClerkClient } from "@clerk/backend";
 import { generateKeyPair, SignJWT, decodeJwt, decodeProtectedHeader } from "jose";
 import { co } from "jazz-tools";
 import { Chat, SundewWorkspace } from "@sundew/jazz-schema";
 import { sdObjectId, workspaceActions, workspaceChatActions } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
+import { testSecrets } from "./support/secrets.ts";
 import { trpcClient } from "./support/trpc.ts";
 
 type Ids = { chatId: string; workspaceId: string; replyMessageId: string };
@@ -93,6 +95,28 @@ describe("back end", () => {
     const admins = group.members.filter((m) => m.role === "admin").map((m) => m.id);
     expect(admins).toEqual([stack.backend.worker.account.$jazz.id]);
     expect(group.getRoleOf(owner.jazzAccountId)).toBe("writer");
+  });
+
+  it("creates a team workspace for an organization's members; only its admins manage it", async () => {
+    const s = testSecrets();
+    const clerk = createClerkClient({ secretKey: s.authSecretKey, apiUrl: stack.auth.url });
+    const org = await clerk.organizations.createOrganization({ name: "Team", createdBy: owner.userId });
+    await clerk.organizations.createOrganizationMembership({ organizationId: org.id, userId: guest.userId, role: "org:member" });
+
+    const guestClient = trpcClient(stack.backend.url, () => guest.sessionToken);
+    const id = await guestClient.createWorkspace.mutate({ name: "Team space", clerkId: org.id });
+    expect(stack.auth.store.state.organizations[org.id].publicMetadata).toEqual({ jazzWorkspaceIds: [id] });
+    const workspace = await stack.backend.records.load(id);
+    expect(Object.keys(workspace!.members).sort()).toEqual([owner.userId, guest.userId].sort());
+    expect(workspace!.$jazz.owner.getRoleOf(owner.jazzAccountId)).toBe("writer");
+
+    const invite = { emailAddress: "someone@example.com", workspaceClerkId: org.id, workspaceId: id };
+    expect(await trpcErrorCode(guestClient.inviteToWorkspace.mutate(invite))).toBe("FORBIDDEN");
+    const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
+    expect(await ownerClient.inviteToWorkspace.mutate(invite)).toBeNull();
+    expect((await stack.backend.records.load(id))?.invitatedEmails).toContain("someone@example.com");
+    // A workspace id not listed for the named owner is not found, whoever asks.
+    expect(await trpcErrorCode(ownerClient.inviteToWorkspace.mutate({ ...invite, workspaceClerkId: owner.userId }))).toBe("NOT_FOUND");
   });
 
   it.each([
