@@ -66,7 +66,7 @@ export function ExternalLinkRenderer({ href, title, description, updateLink }: L
 
   const save = () => {
     const url = usableHref(fields.href);
-    updateLink(url ? fields : { title: fields.title, description: fields.description });
+    updateLink(url ? { href: url, title: fields.title, description: fields.description } : { title: fields.title, description: fields.description });
     setEditing(false);
   };
 
