@@ -48,8 +48,7 @@ export function testEnvironment(fixture: ChatFixture, overrides: Partial<ChatEnv
 }
 
 /** Providers of the chat column: the account, a fresh query cache and the environment. */
-export function chatWrapper(account: SundewAccount, environment: ChatEnvironment) {
-  const queryClient = new QueryClient();
+export function chatWrapper(account: SundewAccount, environment: ChatEnvironment, queryClient = new QueryClient()) {
   return function Wrapper({ children }: { children: ReactNode }) {
     return (
       <JazzTestProvider account={account}>
