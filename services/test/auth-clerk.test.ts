@@ -272,6 +272,15 @@ describe("Frontend API over plain HTTP calls", () => {
       expect((await call(`/me?_clerk_session_id=${sessionId}`, tokenB)).status).toBe(401);
       expect((await call(`/client/sessions/${sessionId}/touch`, tokenB, {})).status).toBe(404);
 
+      // The user may change unsafe metadata but never the public metadata the back end's rights rest on.
+      const patched = await call(`/me?_method=PATCH&_clerk_session_id=${sessionId}`, tokenA, {
+        public_metadata: JSON.stringify({ jazzWorkspaceIds: ["co_zstolen"] }),
+        unsafe_metadata: JSON.stringify({ jazzAccountID: "co_zmine" }),
+      });
+      expect(patched.status).toBe(200);
+      expect(patched.json.response.public_metadata).toEqual({});
+      expect(patched.json.response.unsafe_metadata).toEqual({ jazzAccountID: "co_zmine" });
+
       // Neither the client values nor the codes are stored in clear.
       const stored = JSON.stringify(auth.store.state);
       expect(stored).not.toContain(tokenA);
