@@ -302,6 +302,29 @@ describe("CoRichTextEditor", () => {
     expect(await screen.findByText("by id")).toBeTruthy();
   });
 
+  it("keeps one editor across updates of the value and writes every keystroke", async () => {
+    const { CoRichTextEditor } = await import("./co-rich-text-editor.tsx");
+    const { render } = await import("@testing-library/react");
+    const { JazzTestProvider } = await import("jazz-tools/react/testing");
+    const value = richText("<p>go</p>", devices.me);
+    const editorRef: { current: Editor | null } = { current: null };
+    render(
+      <JazzTestProvider account={devices.me}>
+        <CoRichTextEditor textId={value.$jazz.id} uploadFile={() => Promise.resolve("f")} editorRef={editorRef} />
+      </JazzTestProvider>,
+    );
+    await screen.findByText("go");
+    const editor = editorRef.current!;
+    caretBefore(editor, "go");
+    for (const character of "abc") {
+      typeAtCaret(editor, character);
+      // Let the loaded value's update re-render the component between keystrokes.
+      await act(async () => {});
+    }
+    expect(editorRef.current).toBe(editor);
+    expect(value.toString()).toBe("<p>abcgo</p>");
+  });
+
   it("shows that a value it may not read cannot be found", async () => {
     const { CoRichTextEditor } = await import("./co-rich-text-editor.tsx");
     const { render } = await import("@testing-library/react");
