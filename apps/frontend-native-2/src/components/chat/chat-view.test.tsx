@@ -1,4 +1,11 @@
-import { Chat, ChatMessageSourceUrlUiPart, ChatMessageStepStartPart, ChatMessageTextPart } from "@sundew/jazz-schema";
+import {
+  Chat,
+  ChatMessageReasoningPart,
+  ChatMessageSourceDocumentUiPart,
+  ChatMessageSourceUrlUiPart,
+  ChatMessageStepStartPart,
+  ChatMessageTextPart,
+} from "@sundew/jazz-schema";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { co } from "jazz-tools";
 import { renderInWorkspace } from "@/components/markdown/test-router";
@@ -267,5 +274,77 @@ describe("messages and status", () => {
     renderChat();
     await screen.findByText("Start a conversation", {}, FIND);
     expect(screen.queryByRole("status")).toBeNull();
+  });
+});
+
+describe("history and focus", () => {
+  it("the history lists chats newest first, filters by title, and choosing one makes it active", async () => {
+    const titles = ["Travel plans", "Groceries", "Tax return"];
+    const created = titles.map((title) => {
+      const chat = fixture.actions.createChat();
+      chat.$jazz.set("title", title);
+      return chat;
+    });
+    const { environment } = renderChat();
+    await titleField();
+    await act(async () => fireEvent.click(screen.getByText("Chat history")));
+    const options = () => screen.getAllByRole("option").map((option) => option.textContent);
+    await waitFor(() => expect(options()).toEqual(["Tax return", "Groceries", "Travel plans"]));
+    fireEvent.change(screen.getByPlaceholderText("Search chats..."), { target: { value: "groc" } });
+    await waitFor(() => expect(options()).toEqual(["Groceries"]));
+    fireEvent.click(screen.getByRole("option"));
+    expect(environment.setChatIdParam).toHaveBeenCalledWith(created[1].$jazz.id);
+  });
+
+  it("the history says so when no chat matches", async () => {
+    fixture.actions.createChat();
+    renderChat();
+    await titleField();
+    await act(async () => fireEvent.click(screen.getByText("Chat history")));
+    fireEvent.change(await screen.findByPlaceholderText("Search chats..."), { target: { value: "~~~" } });
+    expect(await screen.findByText("Could not find chat")).toBeTruthy();
+  });
+
+  it("a click in the column focuses the chat; with focus chat the prompt takes the keyboard focus", async () => {
+    fixture.actions.createChat();
+    const first = renderChat();
+    await prompt();
+    fireEvent.click(screen.getByText("Start a conversation"));
+    expect(first.environment.focusChat).toHaveBeenCalled();
+    expect(document.activeElement).not.toBe(await prompt());
+    first.unmount();
+    renderChat({ focus: "chat" });
+    const field = await prompt();
+    await waitFor(() => expect(document.activeElement).toBe(field));
+  });
+});
+
+describe("reasoning and documents", () => {
+  it("a reasoning part is a closed Thinking block; a source document shows its file name", async () => {
+    const chat = fixture.actions.createChat();
+    appendExchange(chat, [
+      ChatMessageReasoningPart.create(
+        { type: "reasoning", text: co.richText().create("weighing options", owner()), state: "done" },
+        owner(),
+      ),
+      ChatMessageSourceDocumentUiPart.create(
+        {
+          type: "source-document",
+          text: co.richText().create("", owner()),
+          sourceId: "d1",
+          mediaType: "application/pdf",
+          title: "Report",
+          filename: "report.pdf",
+          providerMetadata: null,
+        },
+        owner(),
+      ),
+    ]);
+    const { container } = renderChat();
+    const thinking = await screen.findByText("Thinking", {}, FIND);
+    expect(container.textContent).toContain("report.pdf");
+    expect(container.textContent).not.toContain("weighing options");
+    await act(async () => fireEvent.click(thinking));
+    expect(await screen.findByText("weighing options")).toBeTruthy();
   });
 });
