@@ -1,0 +1,69 @@
+import { Attachment, SdImage } from "@sundew/jazz-schema";
+import { Image, useCoState } from "jazz-tools/react";
+import {
+  FileArchiveIcon,
+  FileAudioIcon,
+  FileCodeIcon,
+  FileIcon,
+  FileSpreadsheetIcon,
+  FileTextIcon,
+  FileTypeIcon,
+  type LucideIcon,
+} from "lucide-react";
+import { Spinner } from "@/components/feedback/spinner";
+
+/** The icon of a file by its content type: the first rule that matches wins. */
+export function fileTypeIcon(contentType: string | undefined): LucideIcon {
+  const type = contentType ?? "";
+  const has = (...words: string[]) => words.some((word) => type.includes(word));
+  if (type === "") return FileIcon;
+  if (has("pdf")) return FileTypeIcon;
+  if (has("spreadsheet", "excel", "csv")) return FileSpreadsheetIcon;
+  if (has("zip", "compress", "archive")) return FileArchiveIcon;
+  if (has("audio")) return FileAudioIcon;
+  if (has("code", "json", "xml")) return FileCodeIcon;
+  if (has("text")) return FileTextIcon;
+  return FileIcon;
+}
+
+const IMAGE_WIDTH = 400;
+
+/** A spinner with a short text, while a record loads. */
+export function LoadingBox({ text }: { text: string }) {
+  return (
+    <div className="flex items-center gap-2 rounded-md border p-3 text-sm text-muted-foreground">
+      <Spinner />
+      {text}
+    </div>
+  );
+}
+
+/** An image attachment at 400 pixels wide, its height in proportion, with its file name below. */
+export function ImageRenderer({ imageId }: { imageId: string }) {
+  const image = useCoState(SdImage, imageId, { resolve: { content: true } });
+  if (!image.$isLoaded) return <LoadingBox text="Loading image..." />;
+  const [width, height] = image.content.originalSize;
+  const shownHeight = width > 0 ? Math.round((height * IMAGE_WIDTH) / width) : IMAGE_WIDTH;
+  return (
+    <figure className="flex w-[400px] flex-col gap-1">
+      <Image imageId={image.content.$jazz.id} width={IMAGE_WIDTH} height={shownHeight} loading="lazy" alt={image.fileName} />
+      <figcaption className="flex min-w-0 items-center gap-1 text-xs text-muted-foreground">
+        <FileIcon className="size-3 shrink-0" />
+        <span className="truncate">{image.fileName}</span>
+      </figcaption>
+    </figure>
+  );
+}
+
+/** Any other attachment: a card with its type icon and file name. */
+export function FileRenderer({ fileId }: { fileId: string }) {
+  const file = useCoState(Attachment, fileId);
+  if (!file.$isLoaded) return <LoadingBox text="Loading file..." />;
+  const Icon = fileTypeIcon(file.fileContentType);
+  return (
+    <div className="flex max-w-md items-center gap-2 rounded-md border p-3">
+      <Icon className="size-5 shrink-0" data-testid="file-type-icon" />
+      <span className="truncate text-sm">{file.fileName}</span>
+    </div>
+  );
+}
