@@ -1,0 +1,37 @@
+#pragma once
+// HTTPS transfers through libcurl for the plug-ins: https only (redirects too), the system's
+// trusted roots plus an optional extra CA file, cancellable.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/result.h"
+
+namespace sundew {
+
+// What to send.
+struct HttpRequestSpec {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;
+  long connect_timeout_ms = 0;  // 0: curl's default
+  long timeout_ms = 0;          // 0: none
+  std::string extra_ca_file;    // empty: system roots only
+};
+
+// What came back.
+struct HttpResult {
+  long status = 0;
+  std::string status_text;
+  std::string final_url;
+  std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
+  std::string body;
+};
+
+// Performs one transfer; fails with "Request cancelled" once *cancelled turns true.
+Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<bool>* cancelled = nullptr);
+
+}  // namespace sundew

@@ -1,0 +1,113 @@
+// Update packages: minisign signatures, the tarball's executable and version order.
+#include <gtest/gtest.h>
+
+#include <sodium.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "core/text.h"
+#include "plugins/updater/minisign.h"
+#include "plugins/updater/package.h"
+#include "web_fixture.h"
+
+namespace sundew {
+namespace {
+
+// A minisign key pair and signatures made the way the minisign tool makes them.
+struct Signer {
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+  unsigned char sk[crypto_sign_SECRETKEYBYTES];
+  std::string key_id;
+
+  explicit Signer(std::string id = "\x01\x02\x03\x04\x05\x06\x07\x08") : key_id(std::move(id)) {
+    EXPECT_GE(sodium_init(), 0);
+    crypto_sign_keypair(pk, sk);
+  }
+  std::string public_key_file() const {
+    return "untrusted comment: minisign public key\n" +
+           base64_encode("Ed" + key_id + std::string(reinterpret_cast<const char*>(pk), sizeof pk)) + "\n";
+  }
+  std::string sign(std::string_view data, bool prehashed = true, std::string trusted = "timestamp:1\tfile:pkg") const {
+    std::string message(data);
+    if (prehashed) {
+      unsigned char hash[crypto_generichash_BYTES_MAX];
+      crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+      message.assign(reinterpret_cast<const char*>(hash), sizeof hash);
+    }
+    unsigned char sig[crypto_sign_BYTES];
+    crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(), sk);
+    const std::string sig_s(reinterpret_cast<const char*>(sig), sizeof sig);
+    const std::string global_input = sig_s + trusted;
+    unsigned char global[crypto_sign_BYTES];
+    crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(global_input.data()),
+                         global_input.size(), sk);
+    return "untrusted comment: signature from minisign secret key\n" +
+           base64_encode((prehashed ? "ED" : "Ed") + key_id + sig_s) + "\ntrusted comment: " + trusted + "\n" +
+           base64_encode(std::string(reinterpret_cast<const char*>(global), sizeof global)) + "\n";
+  }
+};
+
+TEST(Minisign, AcceptsGenuineSignatures) {
+  const Signer s;
+  const std::string data = "package bytes \x00\x01" + std::string(1000, 'z');
+  EXPECT_TRUE(minisign_verify(s.public_key_file(), s.sign(data, true), data));
+  EXPECT_TRUE(minisign_verify(s.public_key_file(), s.sign(data, false), data));
+  EXPECT_TRUE(minisign_verify_base64(base64_encode(s.public_key_file()), base64_encode(s.sign(data)), data));
+}
+
+TEST(Minisign, RefusesEverythingElse) {
+  const Signer s;
+  const Signer other("\x09\x09\x09\x09\x09\x09\x09\x09");
+  const Signer same_id_other_key;
+  const std::string data = "package";
+  std::string tampered_comment = s.sign(data);
+  tampered_comment.replace(tampered_comment.find("file:pkg"), 8, "file:xyz");
+  struct Case {
+    const char* name;
+    std::string key, sig, data;
+  };
+  const Case cases[] = {
+      {"TamperedData", s.public_key_file(), s.sign(data), "packagE"},
+      {"OtherKeyId", s.public_key_file(), other.sign(data), data},
+      {"SameIdOtherKey", s.public_key_file(), same_id_other_key.sign(data), data},
+      {"TamperedTrustedComment", s.public_key_file(), tampered_comment, data},
+      {"GarbageSignature", s.public_key_file(), "nonsense", data},
+      {"GarbageKey", "untrusted comment: x\nAAAA\n", s.sign(data), data},
+      {"EmptyKey", "", s.sign(data), data},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(minisign_verify(c.key, c.sig, c.data)) << c.name;
+  EXPECT_FALSE(minisign_verify_base64("!!", base64_encode(s.sign(data)), data));
+}
+
+TEST(UpdatePackage, TakesTheExecutableFromTheTarball) {
+  testing::TempDir dir;
+  dir.write("pkg/sundew-notes", "\x7f" "ELF new build");
+  const std::string archive = (dir.path() / "update.tar.gz").string();
+  const std::string cmd = "tar -C " + (dir.path() / "pkg").string() + " -czf " + archive + " sundew-notes";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(archive, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto exe = executable_from_package(bytes);
+  ASSERT_TRUE(exe) << exe.error();
+  EXPECT_EQ(*exe, "\x7f" "ELF new build");
+  EXPECT_FALSE(executable_from_package(bytes.substr(0, bytes.size() / 2))) << "truncated";
+  EXPECT_FALSE(executable_from_package("not gzip at all"));
+}
+
+TEST(UpdateVersions, OnlyNewerVersionsAreUpdates) {
+  struct Case {
+    const char* offered;
+    bool newer;
+  };
+  for (const Case& c : {Case{"0.4.79", true}, Case{"0.5.0", true}, Case{"1.0.0-beta", true}, Case{"0.4.78", false},
+                        Case{"0.4.77", false}, Case{"0.4.78-rc.1", false}}) {
+    auto r = is_newer_version(c.offered, "0.4.78");
+    ASSERT_TRUE(r) << c.offered;
+    EXPECT_EQ(*r, c.newer) << c.offered;
+  }
+  EXPECT_FALSE(is_newer_version("latest", "0.4.78"));
+}
+
+}  // namespace
+}  // namespace sundew
