@@ -79,32 +79,44 @@ const page = (url: string, title: string, highlights: string[] = []) => ({
   highlights,
 });
 
+// Title of each tool in each state, for a part without input or output.
+const TITLES: [typeName: string, streaming: string, available: string, done: string, failed: string][] = [
+  ["web_search", "Searching web...", "Searching Web", "Web search complete", "Failed to do web search"],
+  ["fetch_web_content", "Browsing...", "Browsing...", "Browsed web", "Failed to browse web"],
+  ["cross_chat_memory_search", "Looking for memories...", "Looking for memories...", "Memory lookup done", "Failed to lookup memories"],
+  ["workspace_snapshot", "Reading Workspace Data...", "Reading Workspace Data...", "Read Workspace Data", "Failed to Read Workspace Data"],
+  ["workspace_read_bulk", "Reading Workspace Files...", "Reading Workspace Files...", "Read Workspace Files", "Failed to Read Workspace Files"],
+  ["workspace_search_agent", "Searching workspace...", "Searching workspace...", "Searched workspace", "Failed to search workspace"],
+  ["workspace_create_objects", "Creating...", "Creating", "Created", "Failed create."],
+  ["workspace_update_relations", "Editing...", "Editing 0 Notes", "Edited 0 Notes", "Failed edit"],
+  ["search", "Searching web...", "Searching Web", "Web search complete", "Failed to do web search"],
+  ["webanswer", "Fact checking...", "Fact checking...", "Fact check complete", "Failed to fact check"],
+  ["fetch_web_similar_pages", "Finding similar sites...", "Finding similar sites...", "Looked at similar sites", "Failed to find similar sites"],
+  ["search_notes", "Searching notes...", "Searching notes...", "Searched notes", "Failed to search notes"],
+  ["read_note", "Reading note...", "Reading note...", "Read note", "Failed to read note"],
+  ["create_note", "Creating note...", "Creating note...", "Created note", "Failed to Create note"],
+  ["my_tool", "Using tool: my_tool", "Using tool: my_tool", "Used tool: my_tool", "Failed to use tool: my_tool"],
+];
+const STATES: ToolPartState[] = ["input-streaming", "input-available", "output-available", "output-error"];
+
 describe("titles follow the part's state", () => {
-  const webInput = { query: "cats", kind: "news" };
+  it.each(
+    TITLES.flatMap(([typeName, ...titles]) =>
+      STATES.map((state, index) => ({ typeName, state, title: titles[index] })),
+    ),
+  )("$typeName in $state: $title", async ({ typeName, state, title }) => {
+    const container = await renderOpened({ typeName, state, errorText: "quota exceeded" }, title);
+    const body = container.querySelector("[data-tool-body]")?.textContent;
+    if (state === "output-error") expect(body).toBe("Error occurred: quota exceeded");
+    else expect(body).not.toContain("Error occurred");
+  });
+
   it.each<[string, ToolCall, string]>([
-    ["web search streaming", { typeName: "web_search", state: "input-streaming" }, "Searching web..."],
-    ["web search with input", { typeName: "web_search", state: "input-available", input: webInput }, "Searching News"],
-    ["web search done", { typeName: "web_search", state: "output-available", input: webInput, output: { results: [] } }, "News search complete"],
-    ["web search failed", { typeName: "web_search", state: "output-error", errorText: "x" }, "Failed to do web search"],
-    ["fetch done", { typeName: "fetch_web_content", state: "output-available" }, "Browsed web"],
-    ["memory with input", { typeName: "cross_chat_memory_search", state: "input-available" }, "Looking for memories..."],
-    ["snapshot failed", { typeName: "workspace_snapshot", state: "output-error" }, "Failed to Read Workspace Data"],
-    ["bulk read done", { typeName: "workspace_read_bulk", state: "output-available" }, "Read Workspace Files"],
-    ["search agent streaming", { typeName: "workspace_search_agent", state: "input-streaming" }, "Searching workspace..."],
-    ["create objects failed", { typeName: "workspace_create_objects", state: "output-error" }, "Failed create."],
-    ["relations failed", { typeName: "workspace_update_relations", state: "output-error" }, "Failed edit"],
-    ["deprecated search without category", { typeName: "search", state: "input-available", input: { searchQuery: "q" } }, "Searching Web"],
-    ["fact check done", { typeName: "webanswer", state: "output-available" }, "Fact check complete"],
-    ["similar pages streaming", { typeName: "fetch_web_similar_pages", state: "input-streaming" }, "Finding similar sites..."],
-    ["notes search failed", { typeName: "search_notes", state: "output-error" }, "Failed to search notes"],
-    ["read note done", { typeName: "read_note", state: "output-available" }, "Read note"],
-    ["create note failed", { typeName: "create_note", state: "output-error" }, "Failed to Create note"],
-    ["unknown tool running", { typeName: "my_tool", state: "input-available" }, "Using tool: my_tool"],
-    ["unknown tool done", { typeName: "my_tool", state: "output-available" }, "Used tool: my_tool"],
-    ["unknown tool failed", { typeName: "my_tool", state: "output-error" }, "Failed to use tool: my_tool"],
+    ["web search names the kind", { typeName: "web_search", state: "input-available", input: { query: "cats", kind: "news" } }, "Searching News"],
+    ["web search done names the kind", { typeName: "web_search", state: "output-available", input: { query: "c", kind: "pdf" }, output: { results: [] } }, "available PDF's search complete"],
+    ["deprecated search names the category", { typeName: "search", state: "input-available", input: { searchQuery: "q", category: "github" } }, "Searching GitHub"],
   ])("%s", async (_name, call, title) => {
-    const container = await renderOpened(call, title);
-    if (call.state === "output-error") expect(container.textContent).toContain(`Error occurred: ${call.errorText ?? ""}`);
+    await renderOpened(call, title);
   });
 });
 
