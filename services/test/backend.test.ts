@@ -2,7 +2,7 @@ import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
 import { createClerkClient } from "@clerk/backend";
 import { generateKeyPair, SignJWT, decodeJwt, decodeProtectedHeader } from "jose";
-import { co } from "jazz-tools";
+import { co, type Account, type Group } from "jazz-tools";
 import { Chat, SundewWorkspace } from "@sundew/jazz-schema";
 import { sdObjectId, workspaceActions, workspaceChatActions } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -173,12 +173,30 @@ describe("back end", () => {
     expect(workspace?.members[guest.userId]?.deleted).toBe(false);
     expect(workspace?.$jazz.owner.getRoleOf(guest.jazzAccountId)).toBe("writer");
 
-    expect(await trpcErrorCode(guestClient.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [owner.userId] }))).toBe("FORBIDDEN");
-    await ownerClient.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [guest.userId] });
+    expect(await trpcErrorCode(guestClient.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: owner.userId, jazzAccountId: owner.jazzAccountId }] }))).toBe("FORBIDDEN");
+    await ownerClient.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: guest.userId, jazzAccountId: guest.jazzAccountId }] });
     expect(metadataOf(guest.userId).jazzWorkspaceIds).not.toContain(wsId);
     workspace = await stack.backend.records.load(wsId);
     expect(workspace?.members[guest.userId]?.deleted).toBe(true);
     expect(workspace?.$jazz.owner.getRoleOf(guest.jazzAccountId)).toBeUndefined();
+  });
+
+  it("removes a group member that has no member record by its sync account", async () => {
+    const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
+    const wsId = await ownerClient.createWorkspace.mutate({ name: "Recordless", clerkId: owner.userId });
+    const loaded = await stack.backend.records.load(wsId);
+    const group = loaded!.$jazz.owner as Group;
+    group.addMember(await stack.backend.records.account(guest.jazzAccountId) as Account, "writer");
+    expect(group.getRoleOf(guest.jazzAccountId)).toBe("writer");
+    await ownerClient.removeUsersFromWorkspace.mutate({
+      workspaceClerkId: owner.userId,
+      workspaceId: wsId,
+      usersToRemove: [{ clerkUserId: "unknown_clerk_user_id", jazzAccountId: guest.jazzAccountId }],
+    });
+    const after = await stack.backend.records.load(wsId);
+    expect(after!.$jazz.owner.getRoleOf(guest.jazzAccountId)).toBeUndefined();
+    expect(after!.$jazz.owner.getRoleOf(owner.jazzAccountId)).toBe("writer");
+    expect(after!.members[owner.userId]?.deleted).toBe(false);
   });
 
   describe("chat runs", () => {

@@ -4,7 +4,7 @@ import { z } from "zod";
 import type { Caller } from "./caller.ts";
 import type { Directory } from "./directory.ts";
 import { KeyedLock } from "./keyed-lock.ts";
-import type { MemberSpec, WorkspaceRecords } from "./workspaces.ts";
+import { UNKNOWN_CLERK_USER_ID, type MemberSpec, type WorkspaceRecords } from "./workspaces.ts";
 
 export interface BackendContext {
   caller: Caller | null;
@@ -24,6 +24,11 @@ const authed = t.procedure.use(({ ctx, next }) => {
 const clerkId = z.string().regex(/^(user|org)_[A-Za-z0-9]+$/, "Invalid clerk Id");
 const workspaceId = z.string().regex(/^co_[A-Za-z0-9]+$/, "Invalid workspace id");
 const userId = z.string().regex(/^user_[A-Za-z0-9]+$/, "Invalid user id");
+/** A member to remove: its user id ("unknown_clerk_user_id" for a group member without a member record) and sync account. */
+const userToRemove = z.object({
+  clerkUserId: z.union([userId, z.literal(UNKNOWN_CLERK_USER_ID)]),
+  jazzAccountId: z.string().regex(/^co_[A-Za-z0-9]+$/, "Invalid account id"),
+});
 
 type Ctx = Omit<BackendContext, "caller"> & { caller: Caller };
 
@@ -107,11 +112,12 @@ export const appRouter = t.router({
     }),
 
   removeUsersFromWorkspace: authed
-    .input(z.object({ workspaceClerkId: clerkId, workspaceId, usersToRemove: z.array(userId).min(1).max(100) }))
+    .input(z.object({ workspaceClerkId: clerkId, workspaceId, usersToRemove: z.array(userToRemove).min(1).max(100) }))
     .mutation(async ({ ctx, input }) => {
       await requireManager(ctx, input.workspaceClerkId, input.workspaceId);
       await ctx.records.removeMembers(input.workspaceId, input.usersToRemove);
-      for (const id of input.usersToRemove) {
+      for (const { clerkUserId: id } of input.usersToRemove) {
+        if (!userId.safeParse(id).success) continue;
         await ctx.locks.run(id, async () => {
           const ids = await ctx.directory.workspaceIdsOf(id).catch(() => null);
           if (ids?.includes(input.workspaceId)) await ctx.directory.setWorkspaceIds(id, ids.filter((w) => w !== input.workspaceId));

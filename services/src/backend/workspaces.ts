@@ -18,6 +18,15 @@ export interface MemberSpec {
   jazzAccountId: string;
 }
 
+/** Sent for a group member that has no member record. */
+export const UNKNOWN_CLERK_USER_ID = "unknown_clerk_user_id";
+
+/** One entry of a removal: the member's user id and sync account. */
+export interface UserToRemove {
+  clerkUserId: string;
+  jazzAccountId: string;
+}
+
 /** Writes workspace records as the back end's account, the only administrator of each workspace group. */
 export class WorkspaceRecords {
   constructor(private readonly worker: Account) {}
@@ -99,16 +108,21 @@ export class WorkspaceRecords {
     await this.worker.$jazz.waitForAllCoValuesSync();
   }
 
-  /** Takes the accounts out of the workspace's group and marks their member records deleted. */
-  async removeMembers(workspaceId: string, clerkIds: string[]): Promise<void> {
+  /**
+   * Takes the accounts out of the workspace's group and marks their member records deleted. A member record's
+   * own account wins over the one named; a group member without a record is found by its account id alone.
+   */
+  async removeMembers(workspaceId: string, users: UserToRemove[]): Promise<void> {
     const workspace = await this.require(workspaceId);
     const owner = workspace.$jazz.owner as Group;
-    for (const clerkId of clerkIds) {
-      const member = workspace.members[clerkId];
-      if (!member) continue;
-      const account = member.jazzAccountId ? await this.account(member.jazzAccountId) : null;
+    for (const user of users) {
+      const member = user.clerkUserId === UNKNOWN_CLERK_USER_ID ? undefined : workspace.members[user.clerkUserId];
+      if (user.clerkUserId !== UNKNOWN_CLERK_USER_ID && !member) continue;
+      const accountId = member?.jazzAccountId || user.jazzAccountId;
+      const isGroupMember = owner.members.some((m) => m.id === accountId && m.role !== "admin");
+      const account = isGroupMember ? await this.account(accountId) : null;
       if (account && account.$jazz.id !== this.worker.$jazz.id) await owner.removeMember(account);
-      member.$jazz.set("deleted", true);
+      member?.$jazz.set("deleted", true);
     }
     await this.worker.$jazz.waitForAllCoValuesSync();
   }

@@ -29,7 +29,7 @@ const backEnd = t.router({
       return null;
     }),
   removeUsersFromWorkspace: t.procedure
-    .input(z.object({ workspaceClerkId: z.string(), workspaceId: z.string(), usersToRemove: z.array(z.string()) }))
+    .input(z.object({ workspaceClerkId: z.string(), workspaceId: z.string(), usersToRemove: z.array(z.object({ clerkUserId: z.string(), jazzAccountId: z.string() })) }))
     .mutation(() => null),
 });
 // The stand-in speaks the same procedures, inputs and outputs as the back end the client is typed against.
@@ -126,7 +126,7 @@ describe("the typed RPC client's wire", () => {
     const client = getTrpcClient({ url, getToken: withToken("tok") });
     const results = await Promise.allSettled([
       client.inviteToWorkspace.mutate({ emailAddress: "refused@example.com", workspaceClerkId: "u", workspaceId: "w" }),
-      client.removeUsersFromWorkspace.mutate({ workspaceClerkId: "u", workspaceId: "w", usersToRemove: ["user_2"] }),
+      client.removeUsersFromWorkspace.mutate({ workspaceClerkId: "u", workspaceId: "w", usersToRemove: [{ clerkUserId: "user_2", jazzAccountId: "co_z2" }] }),
     ]);
     expect(results.map((r) => r.status)).toEqual(["rejected", "fulfilled"]);
     expect(requests).toHaveLength(1);
