@@ -2,7 +2,7 @@ import { QueryClient } from "@tanstack/react-query";
 import { Chat, RECORD_VERSIONS, SundewWorkspaceMember } from "@sundew/jazz-schema";
 import { renderHook, waitFor } from "@testing-library/react";
 import { co } from "jazz-tools";
-import { activeChatQueryKey, loadDefaultChatId, useActiveChatId } from "./chat-hooks";
+import { activeChatQueryKey, loadDefaultChatId, useActiveChatId, useUserMessageIds } from "./chat-hooks";
 import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "./chat-test-support";
 
 let fixture: ChatFixture;
@@ -99,5 +99,33 @@ describe("loadDefaultChatId", () => {
     await expect(
       loadDefaultChatId({ workspaceId: fixture.workspaceId, clerkUserId: "user_me", loadAs: fixture.me, actions: null }),
     ).rejects.toThrow("Chat actions not found");
+  });
+});
+
+describe("useUserMessageIds", () => {
+  const wrapper = () => chatWrapper(fixture.me, testEnvironment(fixture));
+
+  it("appends one draft after an assistant message and answers its ids", async () => {
+    const chat = fixture.actions.createChat();
+    const messages = chat.messages;
+    assert(messages.$isLoaded);
+    messages.$jazz.push(fixture.actions.newAiMessage());
+    const { result } = renderHook(() => useUserMessageIds(chat.$jazz.id), { wrapper: wrapper() });
+    await waitFor(() => expect(result.current).not.toBeNull(), WAIT);
+    expect(messages.map((message) => (message?.$isLoaded ? message.role : null))).toEqual(["user", "assistant", "user"]);
+    expect(result.current?.messageId).toBe(messages[2]?.$jazz.id);
+  });
+
+  it("gives a last message without text part exactly one", async () => {
+    const chat = fixture.actions.createChat();
+    const messages = chat.messages;
+    assert(messages.$isLoaded);
+    const draft = messages[0];
+    assert(draft?.$isLoaded && draft.parts.$isLoaded);
+    draft.parts.$jazz.splice(0, 1);
+    const { result } = renderHook(() => useUserMessageIds(chat.$jazz.id), { wrapper: wrapper() });
+    await waitFor(() => expect(result.current).not.toBeNull(), WAIT);
+    expect(draft.parts.length).toBe(1);
+    expect(result.current).toEqual({ messageId: draft.$jazz.id, textPartId: draft.parts[0]?.$jazz.id });
   });
 });
