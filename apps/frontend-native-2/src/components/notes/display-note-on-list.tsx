@@ -1,0 +1,34 @@
+import { EntryDetailsDisplay } from "@/components/note-container/entry-relations";
+import { useOpenEntryId, useWorkspaceNavigation } from "@/components/object-picker/workspace-search";
+import { cn } from "@/lib/utils";
+import { useNotePreview } from "@/state/use-note-preview";
+import { useNoteTimestamps } from "@/state/use-note-timestamps";
+
+/** A note's card in the notes list; nothing for notes without a title (empty or deleted). */
+export function DisplayNoteOnList({ entryId }: { entryId: string }) {
+  const [title, preview] = useNotePreview(entryId);
+  const [createdAt] = useNoteTimestamps(entryId);
+  const openEntryId = useOpenEntryId();
+  const { openNote } = useWorkspaceNavigation();
+  if (!title || createdAt == null) return null;
+  return (
+    <div
+      role="link"
+      data-entry-id={entryId}
+      onClick={() => void openNote(entryId, (previous) => ({ ...previous, focus: "note" }))}
+      className={cn(
+        "flex min-h-16 cursor-pointer flex-col gap-1 px-3 py-2 hover:bg-accent/50",
+        openEntryId === entryId && "bg-primary/20",
+      )}
+    >
+      <div className="flex items-center justify-between gap-2">
+        <span className="line-clamp-1 font-medium">{title}</span>
+        <span className="shrink-0 text-xs text-muted-foreground">{new Date(createdAt).toISOString().slice(0, 10)}</span>
+      </div>
+      <p className="line-clamp-2 text-xs text-muted-foreground">{preview}</p>
+      <div onClick={(event) => event.stopPropagation()}>
+        <EntryDetailsDisplay entryId={entryId} />
+      </div>
+    </div>
+  );
+}

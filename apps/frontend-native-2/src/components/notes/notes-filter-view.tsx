@@ -1,0 +1,90 @@
+import { TagsIcon, UserSearchIcon, XIcon } from "lucide-react";
+import { TagSelector } from "@/components/tags";
+import { Button } from "@/components/ui/button";
+import { ScrollArea } from "@/components/ui/scroll-area";
+import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
+import { DisplayNoteOnList } from "./display-note-on-list";
+import { MemberFilterPicker, useLiveMembers } from "./member-filter-picker";
+import { isFilterEmpty, memberFilterLabel, useNoteFilter } from "./note-filter-store";
+import { useFilteredNoteIds, useWorkspaceNoteFilter } from "./use-filtered-note-ids";
+
+function TagFilterSet() {
+  const workspaceId = useCurrentWorkspaceId();
+  const { tagIds } = useWorkspaceNoteFilter(workspaceId);
+  const toggleTag = useNoteFilter((s) => s.toggleTag);
+  return (
+    <TagSelector selectedTags={tagIds ?? []} onSelect={(tagId) => toggleTag(workspaceId, tagId)}>
+      <Button variant="ghost" size="xs">
+        <TagsIcon />
+        Tag filter{tagIds !== null ? ` (${tagIds.length})` : ""}
+      </Button>
+    </TagSelector>
+  );
+}
+
+function AccountFilterSet() {
+  const workspaceId = useCurrentWorkspaceId();
+  const { clerkUserIds } = useWorkspaceNoteFilter(workspaceId);
+  const toggleClerkUser = useNoteFilter((s) => s.toggleClerkUser);
+  const members = useLiveMembers();
+  if (members.length <= 1) return null;
+  return (
+    <MemberFilterPicker
+      members={members}
+      selected={clerkUserIds ?? []}
+      onSelect={(clerkUserId) => toggleClerkUser(workspaceId, clerkUserId)}
+    >
+      <Button variant="ghost" size="xs">
+        <UserSearchIcon />
+        {memberFilterLabel(clerkUserIds, members.length)}
+      </Button>
+    </MemberFilterPicker>
+  );
+}
+
+function NoteFilterDisplay() {
+  const workspaceId = useCurrentWorkspaceId();
+  const filter = useWorkspaceNoteFilter(workspaceId);
+  const reset = useNoteFilter((s) => s.reset);
+  return (
+    <div className="flex items-center gap-1 overflow-hidden">
+      <TagFilterSet />
+      <AccountFilterSet />
+      {!isFilterEmpty(filter) && (
+        <Button variant="ghost" size="xs" onClick={reset}>
+          <XIcon />
+          Clear
+        </Button>
+      )}
+    </div>
+  );
+}
+
+function NoteListingHeader() {
+  return (
+    <div className="flex h-8 shrink-0 items-center border-b px-1">
+      <NoteFilterDisplay />
+    </div>
+  );
+}
+
+/** The "Notes" tab: filter controls above the cards of the notes the filter keeps. */
+export function NotesFilterView() {
+  const noteIds = useFilteredNoteIds();
+  return (
+    <div className="flex h-full flex-col">
+      <NoteListingHeader />
+      <ScrollArea className="min-h-0 flex-1">
+        {noteIds.length === 0 ? (
+          <p className="p-4 text-center text-sm text-muted-foreground">No notes found.</p>
+        ) : (
+          <div className="flex flex-col divide-y divide-dashed">
+            {noteIds.map((entryId) => (
+              <DisplayNoteOnList key={entryId} entryId={entryId} />
+            ))}
+          </div>
+        )}
+      </ScrollArea>
+    </div>
+  );
+}
