@@ -1,10 +1,13 @@
+import { SundewWorkspace } from "@sundew/jazz-schema";
+import { liveRecords } from "@sundew/shared-model";
+import { useCoState } from "jazz-tools/react";
 import { TagsIcon, UserSearchIcon, XIcon } from "lucide-react";
+import { WorkspaceMemberSelector } from "@/components/members/workspace-member-selector";
 import { TagSelector } from "@/components/tags";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { DisplayNoteOnList } from "./display-note-on-list";
-import { MemberFilterPicker, useLiveMembers } from "./member-filter-picker";
 import { isFilterEmpty, memberFilterLabel, useNoteFilter } from "./note-filter-store";
 import { useFilteredNoteIds, useWorkspaceNoteFilter } from "./use-filtered-note-ids";
 
@@ -22,23 +25,29 @@ function TagFilterSet() {
   );
 }
 
+/** The number of the workspace's members that are not deleted; 0 while loading. */
+function useLiveMemberCount(workspaceId: string): number {
+  return useCoState(SundewWorkspace, workspaceId, {
+    resolve: { members: { $each: { $onError: "catch" } } },
+    select: (workspace) => (workspace.$isLoaded ? liveRecords(Object.values(workspace.members)).length : 0),
+  });
+}
+
 function AccountFilterSet() {
   const workspaceId = useCurrentWorkspaceId();
   const { clerkUserIds } = useWorkspaceNoteFilter(workspaceId);
   const toggleClerkUser = useNoteFilter((s) => s.toggleClerkUser);
-  const members = useLiveMembers();
-  if (members.length <= 1) return null;
+  const memberCount = useLiveMemberCount(workspaceId);
   return (
-    <MemberFilterPicker
-      members={members}
-      selected={clerkUserIds ?? []}
+    <WorkspaceMemberSelector
+      selectedClerkUserIds={clerkUserIds ?? []}
       onSelect={(clerkUserId) => toggleClerkUser(workspaceId, clerkUserId)}
     >
       <Button variant="ghost" size="xs">
         <UserSearchIcon />
-        {memberFilterLabel(clerkUserIds, members.length)}
+        {memberFilterLabel(clerkUserIds, memberCount)}
       </Button>
-    </MemberFilterPicker>
+    </WorkspaceMemberSelector>
   );
 }
 

@@ -1,0 +1,1 @@
+export { OpenNoteDialog } from "./open-note-dialog";

@@ -1,0 +1,74 @@
+import { useQuery } from "@tanstack/react-query";
+import { SundewAccount } from "@sundew/jazz-schema";
+import { useAccount } from "jazz-tools/react";
+import { useEffect, useMemo, useState } from "react";
+import { useWorkspaceNavigation, withoutParams } from "@/components/object-picker/workspace-search";
+import { Command, CommandEmpty, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
+import { cn } from "@/lib/utils";
+import { logger } from "@/logger";
+import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
+import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey } from "./note-search-index";
+import { NotePreview } from "./note-preview";
+
+/** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
+function useNoteSearch(workspaceId: string) {
+  const me = useAccount(SundewAccount);
+  const query = useQuery({
+    queryKey: fuzzyIndexKey(workspaceId),
+    staleTime: FUZZY_INDEX_STALE_TIME,
+    refetchOnWindowFocus: false,
+    enabled: me.$isLoaded,
+    queryFn: () => {
+      if (!me.$isLoaded) throw new Error("User Account not found");
+      return buildFuzzySearch(me, workspaceId);
+    },
+  });
+  useEffect(() => {
+    if (query.error) logger().error("Failed to create fuzzy searcher", { error: query.error, workspaceId });
+  }, [query.error, workspaceId]);
+  return query;
+}
+
+/** The search input, the result list and the preview of the highlighted note. */
+export function NoteFuzzySearch({ className }: { className?: string }) {
+  const workspaceId = useCurrentWorkspaceId();
+  const { openNote } = useWorkspaceNavigation();
+  const query = useNoteSearch(workspaceId);
+  const [text, setText] = useState("");
+  const [highlighted, setHighlighted] = useState("");
+  const search = query.data;
+  const results = useMemo(() => (search ? search(text) : []), [search, text]);
+
+  const list = () => {
+    if (search) {
+      return (
+        <>
+          <CommandEmpty>No results found for "{text}".</CommandEmpty>
+          {results.map((entry) => (
+            <CommandItem
+              key={entry.id}
+              value={entry.id}
+              onSelect={() => void openNote(entry.id, (previous) => withoutParams(previous, "searchModal"))}
+            >
+              <span className="truncate">{entry.title}</span>
+            </CommandItem>
+          ))}
+        </>
+      );
+    }
+    if (query.isError) return <div className="p-4 text-sm text-muted-foreground">Failed to build search index</div>;
+    return <div className="p-4 text-sm text-muted-foreground">Loading...</div>;
+  };
+
+  return (
+    <Command shouldFilter={false} value={highlighted} onValueChange={setHighlighted} className={cn("h-full", className)}>
+      <CommandInput placeholder="Select note" value={text} onValueChange={setText} className="h-12" />
+      <div className="grid min-h-0 flex-1 grid-cols-2">
+        <CommandList className="h-full max-h-none overflow-y-auto">{list()}</CommandList>
+        <div className="min-h-0 overflow-y-auto border-l p-3">
+          {highlighted && results.some((entry) => entry.id === highlighted) && <NotePreview noteId={highlighted} />}
+        </div>
+      </div>
+    </Command>
+  );
+}
