@@ -79,7 +79,7 @@ describe("splitWorkspaceLists", () => {
     ["one with an invalid owner id is skipped, not failing the list", [ws("a", "sess_x"), ws("b", "user_me"), ws("c", "user_x")], ["b"], ["c"]],
     ["entries that did not load are skipped", [{ $isLoaded: false as const }, null, ws("b", "user_me")], ["b"], []],
   ])("%s", (_case, workspaces, mine, shared) => {
-    const lists = splitWorkspaceLists(workspaces as never[], "user_me");
+    const lists = splitWorkspaceLists(workspaces as Array<ReturnType<typeof ws> | null>, "user_me");
     expect(lists.mine.map((w) => w.$jazz.id)).toEqual(mine);
     expect(lists.shared.map((w) => w.$jazz.id)).toEqual(shared);
   });
