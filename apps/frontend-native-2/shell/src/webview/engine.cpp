@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/app.h"
 #include "app/commands.h"
@@ -107,6 +108,8 @@ class GtkWebWindow final : public Window {
                                          gboolean(app.launch().automation), nullptr));
     g_object_unref(settings);
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+    // Without decorations the window has no frame to grab: presses at its edges resize it.
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_edge_press), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_view_create), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -272,6 +275,31 @@ class GtkWebWindow final : public Window {
     w->dispatch_event(event);
     return event.close_prevented;
   }
+  static gboolean on_edge_press(GtkWidget* widget, GdkEventButton* e, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (e->type != GDK_BUTTON_PRESS || e->button != 1 || gtk_window_is_maximized(GTK_WINDOW(w->window_))) return FALSE;
+    const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
+    const auto edge = resize_edge(e->x, e->y, width, height);
+    if (!edge) return FALSE;
+    gtk_window_begin_resize_drag(GTK_WINDOW(w->window_), *edge, int(e->button), int(e->x_root), int(e->y_root), e->time);
+    return TRUE;
+  }
+
+  // The resize edge under a point of the view, if it is within the grip band.
+  static std::optional<GdkWindowEdge> resize_edge(double x, double y, int width, int height) {
+    constexpr double kGrip = 5;
+    const bool left = x < kGrip, right = x >= width - kGrip, top = y < kGrip, bottom = y >= height - kGrip;
+    if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
+    if (top && right) return GDK_WINDOW_EDGE_NORTH_EAST;
+    if (bottom && left) return GDK_WINDOW_EDGE_SOUTH_WEST;
+    if (bottom && right) return GDK_WINDOW_EDGE_SOUTH_EAST;
+    if (top) return GDK_WINDOW_EDGE_NORTH;
+    if (bottom) return GDK_WINDOW_EDGE_SOUTH;
+    if (left) return GDK_WINDOW_EDGE_WEST;
+    if (right) return GDK_WINDOW_EDGE_EAST;
+    return std::nullopt;
+  }
+
   // Notes whether the latest X focus change came from a keyboard grab (an OS-wide shortcut).
   static GdkFilterReturn on_x_focus(GdkXEvent* xevent, GdkEvent*, gpointer self) {
     const auto* e = static_cast<XEvent*>(xevent);

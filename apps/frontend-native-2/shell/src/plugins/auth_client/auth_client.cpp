@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "core/json_store.h"
 #include "core/json_util.h"
+#include "core/log.h"
 #include "plugins/plugins.h"
 
 namespace sundew {
@@ -20,9 +21,15 @@ class AuthClientPlugin final : public Plugin {
 
   Result<void> initialize(App& app) override {
     if (app.context().publishable_key.empty()) return Error{"Clerk: Missing publishable_key"};
-    auto store = open_store(app.data_dir() / std::string(kStoreName));
-    if (!store) return Error{store.error()};
-    store_ = *store;
+    const auto file = app.data_dir() / std::string(kStoreName);
+    auto store = open_store(file);
+    if (store) {
+      store_ = *store;
+      return {};
+    }
+    // An unreadable store only loses the sign-in: start signed out; the next sign-in rewrites the file.
+    log_error("clerk-store unreadable, starting signed out: " + store.error());
+    store_ = std::make_shared<JsonFileStore>(file);
     return {};
   }
 

@@ -61,14 +61,19 @@ Result<fs::path> resolve_scoped_path(const Scope& scope, const fs::path& downloa
   if (full.has_filename() == false && full != root) full = full.parent_path();
   if (!scope_allows(scope, root.string(), full.string())) return forbidden(path);
 
-  // A symbolic link must lead to a place the scope allows as well.
-  const fs::file_status link = fs::symlink_status(full, ec);
-  if (!ec && fs::is_symlink(link)) {
-    const fs::path target = fs::weakly_canonical(full, ec);
-    if (ec || !scope_allows(scope, root.string(), target.string())) return forbidden(path);
-    return target;
+  // A symbolic link must lead to a place the scope allows as well, also one whose target does
+  // not exist yet: a write or copy through it would create that target.
+  fs::path target = full;
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)) && !ec; ++hops) {
+    if (hops == 40) return forbidden(path);
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return forbidden(path);
+    target = fs::weakly_canonical(next.is_absolute() ? next : target.parent_path() / next, ec);
+    if (ec) return forbidden(path);
   }
-  return full;
+  if (target == full) return full;
+  if (!scope_allows(scope, root.string(), target.string())) return forbidden(path);
+  return target;
 }
 
 }  // namespace sundew
