@@ -9,7 +9,7 @@ import {
 import { GlobeIcon, NotebookPenIcon, ScaleIcon, ScanSearchIcon, ScanTextIcon, SearchIcon } from "lucide-react";
 import { SundewObjectLink } from "@/components/markdown/sundew-object-link";
 import { ChatMarkdown } from "./chat-markdown";
-import { ChatNoteCard } from "./chat-note-card";
+import { DisplaySimpleNote } from "@/components/notes";
 import { noteIdOrUrlToNoteId, searchKindLabel } from "./tool-labels";
 import {
   highlightedSources,
@@ -180,7 +180,7 @@ function NotesReadTool({ part }: { part: ToolPart }) {
   const { input, rawInput } = useToolIO(part, aiToolReadNote);
   const noteId = noteIdOrUrlToNoteId(input?.idOrUrl);
   const note = noteId ? (
-    <ChatNoteCard noteId={noteId} />
+    <DisplaySimpleNote entryId={noteId} />
   ) : (
     <RawToolIODisplay title="Used note read tool params:" data={rawInput} />
   );
@@ -210,7 +210,7 @@ function NotesCreateTool({ part }: { part: ToolPart }) {
       bodies={{
         streaming: "Creating...",
         available: () => "Creating...",
-        done: () => (noteId ? <ChatNoteCard noteId={noteId} /> : "Note created"),
+        done: () => (noteId ? <DisplaySimpleNote entryId={noteId} /> : "Note created"),
       }}
     />
   );

@@ -246,7 +246,7 @@ describe("bodies", () => {
       { typeName: "read_note", state: "input-available", input: { idOrUrl: noteUrl(note.$jazz.id) } },
       "Reading note...",
     );
-    await waitFor(() => expect(container.querySelector(`[data-note-id=${note.$jazz.id}]`)?.textContent).toContain("Groceries"));
+    await waitFor(() => expect(container.querySelector("[data-tool-body] [role=link]")?.textContent).toContain("Groceries"));
   });
 
   it("read note with a canonical tag address shows the raw input", async () => {
