@@ -5,3 +5,5 @@ export * from "./services.ts";
 export * from "./suite.ts";
 export * from "./wait.ts";
 export * from "./x11.ts";
+export * from "./local-services.ts";
+export * from "./ui.ts";

@@ -7,7 +7,7 @@ const ignoreKeys = () => {};
 /** The note panel: the note's editor filling the height, its relations below. */
 export function NoteEditor({ entryId, editorRef }: { entryId: string; editorRef: RefObject<Editor | null> }) {
   return (
-    <div className="flex h-full flex-col px-4">
+    <div className="flex h-full flex-col px-4" data-testid="note-panel">
       <div className="min-h-0 flex-1">
         <EntryTextEditor
           entryId={entryId}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createNoteSearch, indexEntriesForNotes, type IndexableNote } from "./note-search-index";
+import { createNoteSearch, indexEntriesForNotes, type IndexableNote } from "./note-search";
 
 const note = (id: string, html: string, deleted = false): IndexableNote => ({ id, html, deleted });
 
