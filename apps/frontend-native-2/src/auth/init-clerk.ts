@@ -72,6 +72,9 @@ async function loadClerk(
   await clerk.load({
     standardBrowser: false,
     telemetry: false,
+    // Without this the SDK answers a failed request with null whenever it thinks it is offline or
+    // driven by automation, and a sign-in step that never reached the service would look done.
+    experimental: { rethrowOfflineNetworkErrors: true },
     routerPush: (to: string) => routerPush(to),
     routerReplace: (to: string) => routerReplace(to),
   });

@@ -1,0 +1,205 @@
+// Signing in: a new user asks for a code, reads it from the mailbox, accepts the terms and lands in the app;
+// a wrong code is refused with the service's message; the sign-in survives a shutdown; signing out leads back.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import https from "node:https";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
+import { browserName, repoRoot, servicesMode, shellBinary, waitFor, within, withRunningApp } from "../src/index.ts";
+import { openSession, startDriverServer } from "../src/webdriver.ts";
+
+const AUTH_URL = "https://127.0.0.1:4201";
+const SIGN_IN_PAGE = "app://localhost/signin";
+const CREATE_WORKSPACE_PATH = "/app/mgmt/workspace-create";
+
+/** The local services on their fixed ports with a fresh data folder, unless the harness brings them. */
+async function startLocalServices(dataDir: string): Promise<() => Promise<void>> {
+  const { loadDevSecrets } = await import("../../services/src/secrets.ts");
+  const { startSyncServer } = await import("../../services/src/sync-server.ts");
+  const { startAuthServer } = await import("../../services/src/auth/server.ts");
+  const { startBackend } = await import("../../services/src/backend/server.ts");
+  const secrets = loadDevSecrets();
+  const sync = await startSyncServer({ port: 4200, dbPath: ":memory:" });
+  const auth = await startAuthServer({
+    port: 4201,
+    dataDir: path.join(dataDir, "auth"),
+    tls: { cert: secrets.serverCertPem, key: secrets.serverKeyPem },
+    sessionPrivateKeyPem: secrets.sessionPrivateKeyPem,
+    sessionPublicKeyPem: secrets.sessionPublicKeyPem,
+    secretKey: secrets.authSecretKey,
+  });
+  const backend = await startBackend({
+    port: 4202,
+    authUrl: auth.url,
+    secretKey: secrets.authSecretKey,
+    jwtKey: secrets.sessionPublicKeyPem,
+    syncUrl: sync.url,
+    dataDir: null,
+  });
+  return async () => {
+    await backend.stop();
+    await auth.stop();
+    await sync.stop();
+  };
+}
+
+/** The codes the development mailbox holds for one address, oldest first. */
+function mailboxCodes(email: string): Promise<string[]> {
+  const ca = fs.readFileSync(path.join(repoRoot, ".dev-secrets/ca.pem"));
+  const url = `${AUTH_URL}/dev/mailbox?email=${encodeURIComponent(email)}`;
+  return new Promise((resolve, reject) => {
+    https
+      .get(url, { ca }, (res) => {
+        let body = "";
+        res.setEncoding("utf8");
+        res.on("data", (chunk: string) => (body += chunk));
+        res.on("end", () => {
+          if (res.statusCode !== 200) return reject(new Error(`mailbox answered ${res.statusCode}: ${body}`));
+          const { messages } = JSON.parse(body) as { messages: { code: string }[] };
+          resolve(messages.map((m) => m.code));
+        });
+      })
+      .on("error", reject);
+  });
+}
+
+/** The one element that `css` finds and that shows the given text, once it is displayed. */
+async function visible(driver: WebDriver, css: string, text?: string, timeoutMs = 20_000): Promise<WebElement> {
+  return waitFor(
+    text ? `"${text}" (${css}) to show` : `${css} to show`,
+    async () => {
+      for (const element of await driver.findElements(By.css(css))) {
+        if (!(await element.isDisplayed())) continue;
+        if (text === undefined || (await element.getText()).trim() === text) return element;
+      }
+      return undefined;
+    },
+    { timeoutMs },
+  );
+}
+
+const button = (driver: WebDriver, label: string, timeoutMs?: number) => visible(driver, "button", label, timeoutMs);
+
+async function pathOf(driver: WebDriver): Promise<string> {
+  return new URL(await driver.getCurrentUrl()).pathname;
+}
+
+async function waitForPath(driver: WebDriver, wanted: string, timeoutMs = 30_000): Promise<void> {
+  await waitFor(`the page to reach ${wanted}`, async () => (await pathOf(driver)) === wanted, { timeoutMs });
+}
+
+/** Opens the settings menu of the header and returns one of its items. */
+async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
+  await (await visible(driver, 'button[aria-label="Settings"]')).click();
+  return visible(driver, '[role="menuitem"]', item);
+}
+
+/** The title and description of the toast shown now, once one shows. */
+async function shownToast(driver: WebDriver): Promise<{ title: string; description: string }> {
+  return waitFor("a toast to show", () =>
+    driver.executeScript<{ title: string; description: string } | null>(`
+      const toast = document.querySelector("li[data-state='open']");
+      if (!toast) return null;
+      const [title, description] = toast.querySelector(".grid").children;
+      return { title: title?.textContent ?? "", description: description?.textContent ?? "" };
+    `),
+  );
+}
+
+async function signInScreen(driver: WebDriver): Promise<void> {
+  await waitFor("the sign-in page", async () => (await driver.getCurrentUrl()) === SIGN_IN_PAGE, { timeoutMs: 30_000 });
+  await button(driver, "Send email code", 30_000);
+}
+
+describe("Signing in with an e-mail code", () => {
+  let stopServices: (() => Promise<void>) | undefined;
+  let servicesDir = "";
+  before(async () => {
+    if (servicesMode !== "none") return;
+    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-sign-in-"));
+    stopServices = await startLocalServices(servicesDir);
+  });
+  after(async () => {
+    await stopServices?.();
+    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
+  });
+
+  const suite = withRunningApp("sign-in");
+  const email = `ada.${Date.now()}@example.com`;
+  let relaunched: WebDriver | undefined;
+  after(async () => {
+    await relaunched?.quit().catch(() => undefined);
+  });
+
+  suite.step("a person who is not signed in sees the sign-in screen", async (app) => {
+    await signInScreen(app.driver);
+    const description = await app.driver.findElement(By.xpath("//p[contains(., 'using email code')]")).getText();
+    assert.equal(description, "Sign up using email code", "a first start on this machine offers a sign-up");
+  });
+
+  suite.step("entering a new address asks for the code and the acceptance of the terms", async (app) => {
+    const field = await visible(app.driver, 'input[placeholder="Email"]');
+    await field.sendKeys(email);
+    await (await button(app.driver, "Send email code")).click();
+    await visible(app.driver, "h2", "Please check your email");
+    assert.ok((await app.driver.findElement(By.css("em")).getText()).includes(email), "the screen names the address");
+    const terms = await visible(app.driver, 'button[role="checkbox"]');
+    assert.equal(await terms.getAttribute("aria-checked"), "false", "the terms start unticked");
+    await waitFor("the code to arrive in the mailbox", async () => (await mailboxCodes(email)).length > 0);
+  });
+
+  suite.step("Submit stays disabled until the terms are ticked", async (app) => {
+    const code = await visible(app.driver, 'input[autocomplete="one-time-code"]');
+    await code.sendKeys("000000");
+    assert.equal(await (await button(app.driver, "Submit")).isEnabled(), false, "Submit before the terms are ticked");
+    await (await visible(app.driver, 'button[role="checkbox"]')).click();
+    assert.equal(await (await button(app.driver, "Submit")).isEnabled(), true, "Submit once the terms are ticked");
+  });
+
+  suite.step("a wrong code shows the service's message in an Error toast and stays on the code form", async (app) => {
+    const [sent] = await mailboxCodes(email);
+    assert.notEqual(sent, "000000", "the typed code is wrong");
+    await (await button(app.driver, "Submit")).click();
+    const toast = await shownToast(app.driver);
+    assert.equal(toast.title, "Error");
+    assert.ok(toast.description.length > 0, "the toast says what went wrong");
+    assert.notEqual(toast.description, "Failed to signin", "the service's own message, not the fallback");
+    assert.equal(await pathOf(app.driver), "/signin");
+    await visible(app.driver, "h2", "Please check your email");
+  });
+
+  suite.step("the mailed code signs the new user up and opens the creation of a personal workspace", async (app) => {
+    const codes = await mailboxCodes(email);
+    const code = await visible(app.driver, 'input[autocomplete="one-time-code"]');
+    for (let i = 0; i < 6; i++) await code.sendKeys(Key.BACK_SPACE);
+    await code.sendKeys(codes[codes.length - 1]);
+    await (await button(app.driver, "Submit")).click();
+    await waitForPath(app.driver, CREATE_WORKSPACE_PATH);
+    await visible(app.driver, "h1", "Create a workspace");
+    const search = new URL(await app.driver.getCurrentUrl()).searchParams;
+    assert.match(search.get("clerkId") ?? "", /^user_/, "the future owner is the new user");
+    assert.match(search.get("name") ?? "", / - personal$/, "a personal workspace is proposed");
+  });
+
+  // From here on the first program has ended on purpose; the steps drive the one started again.
+  test('"Shutdown" ends the program; started again, the user is still signed in', async () => {
+    const app = suite.app;
+    const shutdown = await settingsItem(app.driver, "Shutdown");
+    // The program may end before the driver answers the click; that the process ends is what counts.
+    await shutdown.click().catch(() => undefined);
+    await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
+    const server = await startDriverServer(app.run);
+    relaunched = await openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
+    await waitForPath(relaunched, CREATE_WORKSPACE_PATH);
+    await visible(relaunched, "h1", "Create a workspace");
+  });
+
+  test('"Sign out" returns to the sign-in screen, which now offers a sign-in', async () => {
+    assert.ok(relaunched, "the program was started again");
+    await (await settingsItem(relaunched, "Sign out")).click();
+    await signInScreen(relaunched);
+    const description = await relaunched.findElement(By.xpath("//p[contains(., 'using email code')]")).getText();
+    assert.equal(description, "Sign in using email code", "this machine has seen a successful code");
+  });
+});
