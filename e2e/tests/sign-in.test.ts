@@ -2,109 +2,33 @@
 // a wrong code is refused with the service's message; the sign-in survives a shutdown; signing out leads back.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import https from "node:https";
+import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
-import { browserName, repoRoot, servicesMode, shellBinary, waitFor, within, withRunningApp } from "../src/index.ts";
+import {
+  browserName,
+  button,
+  mailboxCodes,
+  pageUrl,
+  servicesMode,
+  shellBinary,
+  shownToast,
+  startLocalServices,
+  visible,
+  waitFor,
+  waitForPath,
+  withRunningApp,
+} from "../src/index.ts";
 import { openSession, startDriverServer } from "../src/webdriver.ts";
 
-const AUTH_URL = "https://127.0.0.1:4201";
 const SIGN_IN_PAGE = "app://localhost/signin";
 const CREATE_WORKSPACE_PATH = "/app/mgmt/workspace-create";
-
-/** The local services on their fixed ports with a fresh data folder, unless the harness brings them. */
-async function startLocalServices(dataDir: string): Promise<() => Promise<void>> {
-  const { loadDevSecrets } = await import("../../services/src/secrets.ts");
-  const { startSyncServer } = await import("../../services/src/sync-server.ts");
-  const { startAuthServer } = await import("../../services/src/auth/server.ts");
-  const { startBackend } = await import("../../services/src/backend/server.ts");
-  const secrets = loadDevSecrets();
-  const sync = await startSyncServer({ port: 4200, dbPath: ":memory:" });
-  const auth = await startAuthServer({
-    port: 4201,
-    dataDir: path.join(dataDir, "auth"),
-    tls: { cert: secrets.serverCertPem, key: secrets.serverKeyPem },
-    sessionPrivateKeyPem: secrets.sessionPrivateKeyPem,
-    sessionPublicKeyPem: secrets.sessionPublicKeyPem,
-    secretKey: secrets.authSecretKey,
-  });
-  const backend = await startBackend({
-    port: 4202,
-    authUrl: auth.url,
-    secretKey: secrets.authSecretKey,
-    jwtKey: secrets.sessionPublicKeyPem,
-    syncUrl: sync.url,
-    dataDir: null,
-  });
-  return async () => {
-    await backend.stop();
-    await auth.stop();
-    await sync.stop();
-  };
-}
-
-/** The codes the development mailbox holds for one address, oldest first. */
-function mailboxCodes(email: string): Promise<string[]> {
-  const ca = fs.readFileSync(path.join(repoRoot, ".dev-secrets/ca.pem"));
-  const url = `${AUTH_URL}/dev/mailbox?email=${encodeURIComponent(email)}`;
-  return new Promise((resolve, reject) => {
-    https
-      .get(url, { ca }, (res) => {
-        let body = "";
-        res.setEncoding("utf8");
-        res.on("data", (chunk: string) => (body += chunk));
-        res.on("end", () => {
-          if (res.statusCode !== 200) return reject(new Error(`mailbox answered ${res.statusCode}: ${body}`));
-          const { messages } = JSON.parse(body) as { messages: { code: string }[] };
-          resolve(messages.map((m) => m.code));
-        });
-      })
-      .on("error", reject);
-  });
-}
-
-/** The one element that `css` finds and that shows the given text, once it is displayed. */
-async function visible(driver: WebDriver, css: string, text?: string, timeoutMs = 20_000): Promise<WebElement> {
-  return waitFor(
-    text ? `"${text}" (${css}) to show` : `${css} to show`,
-    async () => {
-      for (const element of await driver.findElements(By.css(css))) {
-        if (!(await element.isDisplayed())) continue;
-        if (text === undefined || (await element.getText()).trim() === text) return element;
-      }
-      return undefined;
-    },
-    { timeoutMs },
-  );
-}
-
-const button = (driver: WebDriver, label: string, timeoutMs?: number) => visible(driver, "button", label, timeoutMs);
-
-async function pathOf(driver: WebDriver): Promise<string> {
-  return new URL(await driver.getCurrentUrl()).pathname;
-}
-
-async function waitForPath(driver: WebDriver, wanted: string, timeoutMs = 30_000): Promise<void> {
-  await waitFor(`the page to reach ${wanted}`, async () => (await pathOf(driver)) === wanted, { timeoutMs });
-}
 
 /** Opens the settings menu of the header and returns one of its items. */
 async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
   await (await visible(driver, 'button[aria-label="Settings"]')).click();
   return visible(driver, '[role="menuitem"]', item);
-}
-
-/** The title and description of the toast shown now, once one shows. */
-async function shownToast(driver: WebDriver): Promise<{ title: string; description: string }> {
-  return waitFor("a toast to show", () =>
-    driver.executeScript<{ title: string; description: string } | null>(`
-      const toast = document.querySelector("li[data-state='open']");
-      if (!toast) return null;
-      const [title, description] = toast.querySelector(".grid").children;
-      return { title: title?.textContent ?? "", description: description?.textContent ?? "" };
-    `),
-  );
 }
 
 async function signInScreen(driver: WebDriver): Promise<void> {
@@ -117,7 +41,7 @@ describe("Signing in with an e-mail code", () => {
   let servicesDir = "";
   before(async () => {
     if (servicesMode !== "none") return;
-    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-sign-in-"));
+    servicesDir = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-e2e-sign-in-services-"));
     stopServices = await startLocalServices(servicesDir);
   });
   after(async () => {
@@ -165,7 +89,7 @@ describe("Signing in with an e-mail code", () => {
     assert.equal(toast.title, "Error");
     assert.ok(toast.description.length > 0, "the toast says what went wrong");
     assert.notEqual(toast.description, "Failed to signin", "the service's own message, not the fallback");
-    assert.equal(await pathOf(app.driver), "/signin");
+    assert.equal((await pageUrl(app.driver)).pathname, "/signin");
     await visible(app.driver, "h2", "Please check your email");
   });
 
