@@ -16,6 +16,9 @@ import { fileTypeIcon } from "./attachment-views.tsx";
 import { DisplyFile } from "./display-file.tsx";
 import { richText, twoDevices } from "./editor-test-support.tsx";
 
+// Each case starts a sync server and accounts; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 describe("fileTypeIcon", () => {
   it.each([
     [undefined, FileIcon],

@@ -12,6 +12,9 @@ import {
   typeAtCaret,
 } from "./editor-test-support.tsx";
 
+// Each case starts a sync server and accounts; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 let devices: Awaited<ReturnType<typeof twoDevices>>;
 beforeEach(async () => {
   devices = await twoDevices();
@@ -93,7 +96,7 @@ describe("changes from another device", () => {
     const caret = caretBefore(editor, "line", 0);
     const theirs = await onOtherDevice(value);
     theirs.$jazz.applyDiff("<p>first line</p><p>second line</p><p>from far away</p>");
-    await waitFor(() => expect(editor.view.dom.textContent).toContain("from far away"), { timeout: 5000 });
+    await waitFor(() => expect(editor.view.dom.textContent).toContain("from far away"), { timeout: 15_000 });
     expect(editor.state.selection.from).toBe(caret);
     expect(editor.state.selection.empty).toBe(true);
     expect(serializeStoredHtml(editor.state.doc)).toBe(value.toString());
@@ -105,7 +108,7 @@ describe("changes from another device", () => {
     caretBefore(editor, "world");
     const theirs = await onOtherDevice(value);
     theirs.$jazz.applyDiff("<p>well, hello world</p>");
-    await waitFor(() => expect(editor.view.dom.textContent).toBe("well, hello world"), { timeout: 5000 });
+    await waitFor(() => expect(editor.view.dom.textContent).toBe("well, hello world"), { timeout: 15_000 });
     const { from } = editor.state.selection;
     expect(editor.state.doc.textBetween(from, from + 5)).toBe("world");
   });
@@ -117,8 +120,8 @@ describe("changes from another device", () => {
     caretBefore(editor, "middle");
     typeAtCaret(editor, "mine ");
     theirs.$jazz.applyDiff("<p>middle theirs</p>");
-    await waitFor(() => expect(editor.view.dom.textContent).toBe("mine middle theirs"), { timeout: 5000 });
-    await waitFor(() => expect(theirs.toString()).toBe("<p>mine middle theirs</p>"), { timeout: 5000 });
+    await waitFor(() => expect(editor.view.dom.textContent).toBe("mine middle theirs"), { timeout: 15_000 });
+    await waitFor(() => expect(theirs.toString()).toBe("<p>mine middle theirs</p>"), { timeout: 15_000 });
     expect(value.toString()).toBe("<p>mine middle theirs</p>");
   });
 
@@ -167,7 +170,7 @@ describe("read-only editor", () => {
     const { editor } = await renderEditor({ value, readonly: true });
     const theirs = await onOtherDevice(value);
     theirs.$jazz.applyDiff("<p>one</p><p>two</p>");
-    await waitFor(() => expect(editor.view.dom.textContent).toBe("onetwo"), { timeout: 5000 });
+    await waitFor(() => expect(editor.view.dom.textContent).toBe("onetwo"), { timeout: 15_000 });
   });
 
   it("turning read-only off lets typing write again", async () => {

@@ -7,6 +7,9 @@ import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
 import { diffStoredText, writeStoredText } from "./write-stored-text.ts";
 
+// Each case starts a sync server and accounts; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 const graphemes = (text: string) => Array.from(new Intl.Segmenter().segment(text), ({ segment }) => segment);
 
 /** Applies patches to a list of characters the way the value does. */

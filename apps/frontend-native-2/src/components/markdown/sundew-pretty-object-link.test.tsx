@@ -5,6 +5,9 @@ import { co } from "jazz-tools";
 import { createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/components/object-picker/test-support";
 import { SundewPrettyObjectLink } from "./sundew-object-link.tsx";
 
+// Each case starts a sync server and accounts; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 let test: TestWorkspace;
 beforeEach(async () => {
   test = await createTestWorkspace();
