@@ -2,35 +2,30 @@ import type { ReactNode } from "react";
 import { AppMainTitle, HeaderControls } from "@/components/app-shell/app-main-title";
 import { InvitationsButton } from "@/components/app-shell/invitations-button";
 import { LoggedInSettingsMenu, LoggedOutSettingsMenu } from "@/components/app-shell/settings-menu";
-import { ShortcutStringDisplay } from "@/components/shortcut-display";
-import { Button } from "@/components/ui/button";
+import { HeaderButton } from "@/components/app-shell/header-button";
+import { useLocationKind } from "@/components/app-shell/location-kind";
+import { WorkspaceHeaderButtons } from "@/components/app-shell/workspace-header-buttons";
+import { toggleVisibilityHotkey } from "@/hotkeys/hotkey-table";
 import { ShellShell } from "@/components/app-shell/shell-shell";
 import { useCoreAppState } from "@/state/core-app-state";
 
-function FocusAppButton() {
-  const toggleMainWindow = useCoreAppState((s) => s.toggleMainWindow);
-  return (
-    <Button
-      variant="ghost"
-      size="xs"
-      className="h-5 px-1 dark:text-primary-foreground/60"
-      onClick={() => toggleMainWindow()}
-    >
-      Focus App
-      <ShortcutStringDisplay shortcutStr="cmd+esc" className="ml-2" />
-    </Button>
-  );
-}
-
-/** The frame of the signed-in area: invitations, "Focus App" while unfocused, the settings menu. */
+/**
+ * The frame of the signed-in area: invitations; the workspace buttons while the window has the
+ * focus inside a note; "Focus App" while it has not; the settings menu.
+ */
 export function AppLoggedInMinShell({ children }: { children: ReactNode }) {
   const isInFocus = useCoreAppState((s) => s.isInFocus);
+  const toggleMainWindow = useCoreAppState((s) => s.toggleMainWindow);
+  const locationKind = useLocationKind();
   const header = (
     <AppMainTitle
       side={
         <HeaderControls>
           <InvitationsButton />
-          {!isInFocus && <FocusAppButton />}
+          {isInFocus && locationKind === "workspace" && <WorkspaceHeaderButtons />}
+          {!isInFocus && (
+            <HeaderButton label="Focus App" shortcut={toggleVisibilityHotkey.toggleVisibility} onClick={toggleMainWindow} />
+          )}
           <LoggedInSettingsMenu />
         </HeaderControls>
       }

@@ -1,0 +1,139 @@
+import {
+  createMemoryHistory,
+  createRootRoute,
+  createRoute,
+  createRouter,
+  Outlet,
+  RouterProvider,
+} from "@tanstack/react-router";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { InvitationsButton } from "@/components/app-shell/invitations-button";
+import { locationKindOf } from "@/components/app-shell/location-kind";
+import { LoggedInSettingsMenu, LoggedOutSettingsMenu } from "@/components/app-shell/settings-menu";
+import { APP_VERSION } from "@/env";
+
+const auth = vi.hoisted(() => ({
+  user: null as null | { id: string; publicMetadata: Record<string, unknown> },
+  signOut: vi.fn(async () => undefined),
+}));
+vi.mock("@clerk/clerk-react", () => ({
+  useUser: () => ({ user: auth.user }),
+  useClerk: () => ({ signOut: auth.signOut }),
+}));
+
+/** Renders `content` at `start` in a router that knows the workspace, sign-in and workspace-list routes. */
+async function renderAt(content: ReactNode, start: string) {
+  const root = createRootRoute({ component: () => <>{content}<Outlet /></> });
+  const router = createRouter({
+    routeTree: root.addChildren([
+      createRoute({ getParentRoute: () => root, path: "/app/$workspaceId" }),
+      createRoute({ getParentRoute: () => root, path: "/app/mgmt/workspace-select" }),
+      createRoute({ getParentRoute: () => root, path: "/signin" }),
+    ]),
+    history: createMemoryHistory({ initialEntries: [start] }),
+  });
+  await act(async () => {
+    render(<RouterProvider router={router as never} />);
+    await router.load();
+  });
+  return router;
+}
+
+async function openMenu() {
+  const trigger = await screen.findByRole("button", { name: "Settings" });
+  fireEvent.pointerDown(trigger, { button: 0, pointerType: "mouse" });
+  return screen.findByRole("menu");
+}
+
+const itemLabels = (menu: HTMLElement) => within(menu).getAllByRole("menuitem").map((item) => item.textContent);
+
+beforeEach(() => {
+  auth.user = null;
+  auth.signOut.mockClear();
+});
+afterEach(cleanup);
+
+describe("locationKindOf", () => {
+  it.each([
+    [["__root__", "/app", "/app/$workspaceId", "/app/$workspaceId/$entryId/"], "workspace"],
+    [["__root__", "/app", "/app/mgmt", "/app/mgmt/workspace-select"], "mgmt"],
+    [["__root__", "/app", "/app/$workspaceId", "/app/$workspaceId/"], "other"],
+    [["__root__", "/(auth)", "/(auth)/signin"], "other"],
+  ])("%j is %s", (ids, kind) => {
+    expect(locationKindOf(ids)).toBe(kind);
+  });
+});
+
+describe("settings menus", () => {
+  it("the signed-out menu holds the system group only", async () => {
+    await renderAt(<LoggedOutSettingsMenu />, "/signin");
+    const menu = await openMenu();
+    expect(itemLabels(menu)).toEqual(["Set Light", "Restart", "Shutdown", `Version:${APP_VERSION}`]);
+  });
+
+  it("the signed-in menu outside a workspace starts with a separator and has no import item", async () => {
+    await renderAt(<LoggedInSettingsMenu />, "/app/mgmt/workspace-select");
+    const menu = await openMenu();
+    expect(menu.firstElementChild?.getAttribute("role")).toBe("separator");
+    expect(itemLabels(menu)).toEqual([
+      "Account",
+      "Workspaces",
+      "Sign out",
+      "Set Light",
+      "Restart",
+      "Shutdown",
+      `Version:${APP_VERSION}`,
+    ]);
+  });
+
+  it("inside a workspace the menu offers the import of that workspace's notes", async () => {
+    await renderAt(<LoggedInSettingsMenu />, "/app/co_zWs1");
+    const menu = await openMenu();
+    const importItem = within(menu).getByRole("menuitem", { name: "Import Notes" });
+    expect(importItem.getAttribute("href")).toMatch(/\/app\/ws\/co_zWs1\/import$/);
+    expect(importItem.getAttribute("target")).toBe("_blank");
+    expect(importItem.getAttribute("rel")).toBe("noopener noreferrer");
+  });
+
+  it("the version item opens the version dialog", async () => {
+    await renderAt(<LoggedOutSettingsMenu />, "/signin");
+    const menu = await openMenu();
+    fireEvent.click(within(menu).getByRole("menuitem", { name: /^Version:/ }));
+    const dialog = await screen.findByRole("dialog");
+    expect(within(dialog).getByText("Version Info")).toBeTruthy();
+    expect(within(dialog).getByText(`Current Version: ${APP_VERSION}`)).toBeTruthy();
+  });
+
+  it('"Sign out" signs out, then goes to the sign-in screen', async () => {
+    const router = await renderAt(<LoggedInSettingsMenu />, "/app/co_zWs1");
+    const menu = await openMenu();
+    await act(async () => {
+      fireEvent.click(within(menu).getByRole("menuitem", { name: "Sign out" }));
+    });
+    expect(auth.signOut).toHaveBeenCalledOnce();
+    await vi.waitFor(() => expect(router.state.location.pathname).toBe("/signin"));
+  });
+});
+
+describe("invitations button", () => {
+  const invitation = (n: number) => ({ name: `Team ${n}`, jazzWorkspaceId: `co_z${n}`, invitedBy: "Bob" });
+
+  it.each([
+    ["no user", null, null],
+    ["no invitations", {}, null],
+    ["a malformed invitation list", { jazzWorkspaceInvitations: [{ name: "x" }] }, null],
+    ["two invitations", { jazzWorkspaceInvitations: [invitation(1), invitation(2)] }, "2"],
+  ])("with %s the badge is %j", async (_case, metadata, badge) => {
+    auth.user = metadata === null ? null : { id: "user_1", publicMetadata: metadata };
+    await renderAt(<InvitationsButton />, "/app/mgmt/workspace-select");
+    const link = screen.queryByRole("link", { name: /Invitations/ });
+    if (badge === null) {
+      expect(link).toBeNull();
+    } else {
+      expect(link?.textContent).toBe(`Invitations${badge}`);
+      expect(link?.getAttribute("href")).toBe("/app/mgmt/workspace-select");
+    }
+  });
+});
