@@ -1,0 +1,212 @@
+// Start-up, memory and embedded-file serving of the shell, each against its reference in the same run:
+//   start-up   launch to first script and launch to the sign-in screen ready; references: the floor
+//              (bench/floor/floor.c, a minimal WebKitGTK program loading a trivial page from a custom
+//              scheme) and the same UI in Chromium's app mode from a loopback HTTP server;
+//   memory     PSS of the whole process tree with the UI open, shell against Chromium;
+//   files      every file the start page loads, fetched in the page from app://localhost, against the
+//              same files from a loopback HTTP server in the same web view, and in Chromium.
+// Needs a display (scripts/bench.sh provides one), the built shell, the floor program (BENCH_FLOOR) and
+// Chromium. Run: scripts/bench.sh, or npx tsx bench/desktop.ts [startup|memory|files]...
+import { spawn, type ChildProcess } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { connectPage } from "./lib/cdp.ts";
+import { FIRST_SCRIPT, LOADED_PATHS, fileServing, signInReady, type FileServing } from "./lib/page-probes.ts";
+import { treeMemory, type TreeMemory } from "./lib/proc.ts";
+import { serveFolder } from "./lib/static-server.ts";
+import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
+
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const shellBinary = process.env.SUNDEW_BENCH_SHELL ?? path.join(repo, "build/shell/sundew-notes");
+const floorBinary = process.env.BENCH_FLOOR ?? path.join(repo, "build/bench/floor");
+const chromiumBinary = process.env.BENCH_CHROMIUM ?? "chromium";
+const webDist = path.join(repo, "apps/frontend-native-2/dist");
+const runs = Number(process.env.BENCH_RUNS ?? 3);
+const wanted = new Set(process.argv.slice(2).length ? process.argv.slice(2) : ["startup", "memory", "files"]);
+const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-"));
+
+interface Sample {
+  firstScriptMs: number;
+  /** The files the start page loaded (recorded by Chromium, which times every resource). */
+  paths?: string[];
+  signInMs: number | null;
+  memory?: TreeMemory;
+  files?: FileServing;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const ms = (value: number | null | undefined) => (value == null ? "n/a" : `${value.toFixed(0)} ms`);
+
+function lines(child: ChildProcess, pattern: RegExp, timeoutMs: number): Promise<RegExpExecArray> {
+  return new Promise((resolve, reject) => {
+    let buffer = "";
+    const timer = setTimeout(() => reject(new Error(`no ${pattern} within ${timeoutMs} ms`)), timeoutMs);
+    child.stdout!.on("data", (chunk) => {
+      buffer += String(chunk);
+      const match = pattern.exec(buffer);
+      if (match) {
+        clearTimeout(timer);
+        resolve(match);
+      }
+    });
+    child.once("exit", (code) => reject(new Error(`exited with ${code} before ${pattern}`)));
+  });
+}
+
+async function floorRun(): Promise<Sample> {
+  const launched = Date.now();
+  const child = spawn(floorBinary, [], { stdio: ["ignore", "pipe", "inherit"] });
+  const match = await lines(child, /first-script (\d+(?:\.\d+)?)/, 60_000);
+  await new Promise((resolve) => child.once("exit", resolve));
+  return { firstScriptMs: Number(match[1]) - launched, signInMs: null };
+}
+
+/** The shell, started by WebKitWebDriver through a wrapper that notes the moment of launch. */
+async function shellRun(index: number, measure: { memory: boolean; files: { origin: string; paths: string[] } | null }): Promise<Sample> {
+  // The harness reads the program's path once, so every run goes through the same wrapper.
+  const launchFile = path.join(work, "shell-launch");
+  const wrapper = path.join(work, "shell-wrapper.sh");
+  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
+  fs.rmSync(launchFile, { force: true });
+  process.env.SUNDEW_E2E_SHELL = wrapper;
+  const { RunningApp } = await import("../e2e/src/app.ts");
+  const app: RunningAppType = await RunningApp.launch(`bench-shell-${index}`);
+  try {
+    await app.driver.manage().setTimeouts({ script: 120_000 });
+    const launched = Number(fs.readFileSync(launchFile, "utf8"));
+    const firstScript = await app.inPage<number>(FIRST_SCRIPT);
+    const signIn = await app.inPage<number | null>(signInReady(60_000));
+    const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };
+    if (measure.memory) {
+      await new Promise((resolve) => setTimeout(resolve, 2000)); // let the page settle
+      sample.memory = treeMemory(app.pid);
+    }
+    if (measure.files) sample.files = await app.inPage<FileServing>(fileServing(measure.files.paths, measure.files.origin, 5));
+    return sample;
+  } finally {
+    await app.stop();
+  }
+}
+
+async function chromiumRun(index: number, origin: string, measure: { memory: boolean; files: boolean }): Promise<Sample> {
+  const port = 9300 + index;
+  const profile = fs.mkdtempSync(path.join(work, "chromium-"));
+  const launched = Date.now();
+  const child = spawn(
+    chromiumBinary,
+    [
+      `--app=${origin}/`,
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      `--user-data-dir=${profile}`,
+      `--remote-debugging-address=127.0.0.1`,
+      `--remote-debugging-port=${port}`,
+      "--window-size=800,600",
+    ],
+    { stdio: "ignore" },
+  );
+  try {
+    const page = await connectPage(port);
+    const run = <T>(body: string) => page.evaluate<T>(`(async () => { ${body} })()`);
+    // The window opens on a blank page first; wait until the UI's own document is the one we talk to.
+    for (const end = Date.now() + 30_000; ; ) {
+      const href = await page.evaluate<string>("location.href").catch(() => "");
+      if (href.startsWith(origin)) break;
+      if (Date.now() > end) throw new Error(`Chromium did not open ${origin}`);
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+    const firstScript = await run<number>(FIRST_SCRIPT);
+    const signIn = await run<number | null>(signInReady(20_000));
+    const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };
+    if (measure.memory) {
+      await new Promise((resolve) => setTimeout(resolve, 2000));
+      sample.memory = treeMemory(child.pid!);
+    }
+    sample.paths = await run<string[]>(LOADED_PATHS);
+    if (measure.files) sample.files = await run<FileServing>(fileServing(sample.paths, origin, 5));
+    page.close();
+    return sample;
+  } finally {
+    child.kill("SIGTERM");
+    await new Promise((resolve) => child.once("exit", resolve));
+  }
+}
+
+function memoryLine(memory: TreeMemory): string {
+  const parts = memory.byProcess.filter((p) => p.mib >= 1).map((p) => `${p.name} ${p.mib.toFixed(0)}`);
+  return `${memory.totalMiB.toFixed(1)} MiB (${parts.join(", ")})`;
+}
+
+async function main() {
+  const server = await serveFolder(webDist);
+  const startup = wanted.has("startup");
+  const shell: Sample[] = [];
+  const chromium: Sample[] = [];
+  const floor: Sample[] = [];
+  try {
+    const count = startup ? runs : 1;
+    for (let i = 0; i < count; i++) {
+      const last = i === count - 1;
+      if (startup) floor.push(await floorRun());
+      chromium.push(await chromiumRun(i, server.origin, { memory: last && wanted.has("memory"), files: last && wanted.has("files") }));
+      const files = last && wanted.has("files") ? { origin: server.origin, paths: chromium.at(-1)!.paths! } : null;
+      shell.push(await shellRun(i, { memory: last && wanted.has("memory"), files }));
+    }
+  } finally {
+    await server.close();
+  }
+  const summary: string[] = [];
+  if (startup) {
+    const f = median(floor.map((s) => s.firstScriptMs));
+    const s = median(shell.map((x) => x.firstScriptMs));
+    const c = median(chromium.map((x) => x.firstScriptMs));
+    console.log(`\nStart-up, median of ${runs} launches (each launch listed):`);
+    console.log(`  launch to first script   floor ${ms(f)}   shell ${ms(s)}   chromium app ${ms(c)}`);
+    console.log(`    runs: floor ${floor.map((x) => ms(x.firstScriptMs)).join(", ")}; shell ${shell.map((x) => ms(x.firstScriptMs)).join(", ")}; chromium ${chromium.map((x) => ms(x.firstScriptMs)).join(", ")}`);
+    console.log(`  shell / floor = ${(s / f).toFixed(2)}x (target <= 1.10x)   shell / chromium = ${(s / c).toFixed(2)}x`);
+    const ready = (samples: Sample[]) => {
+      const values = samples.map((x) => x.signInMs).filter((v): v is number => v !== null);
+      return values.length === samples.length ? median(values) : null;
+    };
+    const rs = ready(shell);
+    const rc = ready(chromium);
+    console.log(`  launch to sign-in ready  shell ${ms(rs)}   chromium app ${ms(rc)}${rc === null ? " (not reached: the UI needs the shell's bridge for its sign-in)" : ""}`);
+    console.log(`    runs: shell ${shell.map((x) => ms(x.signInMs)).join(", ")}; chromium ${chromium.map((x) => ms(x.signInMs)).join(", ")}`);
+    if (rs !== null && rc !== null) console.log(`  shell / chromium = ${(rs / rc).toFixed(2)}x`);
+    summary.push(`start-up first script: shell ${ms(s)}, floor ${ms(f)} (${(s / f).toFixed(2)}x), chromium ${ms(c)}`);
+    summary.push(`start-up sign-in ready: shell ${ms(rs)}, chromium ${ms(rc)}`);
+  }
+  const lastShell = shell.at(-1)!;
+  const lastChromium = chromium.at(-1)!;
+  if (wanted.has("memory") && lastShell.memory && lastChromium.memory) {
+    console.log("\nMemory, PSS of the process tree with the UI open:");
+    console.log(`  shell    ${memoryLine(lastShell.memory)}`);
+    console.log(`  chromium ${memoryLine(lastChromium.memory)}`);
+    const ratio = lastShell.memory.totalMiB / lastChromium.memory.totalMiB;
+    console.log(`  shell / chromium = ${ratio.toFixed(2)}x`);
+    summary.push(`memory: shell ${lastShell.memory.totalMiB.toFixed(1)} MiB, chromium ${lastChromium.memory.totalMiB.toFixed(1)} MiB (${ratio.toFixed(2)}x)`);
+  }
+  if (wanted.has("files") && lastShell.files && lastChromium.files) {
+    const sf = lastShell.files;
+    const other = typeof sf.otherMs === "number" ? ms(sf.otherMs) : `failed: ${sf.otherMs}`;
+    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB), median round of 5:`);
+    console.log(`  shell web view, app://localhost      ${ms(sf.ownMs)}`);
+    console.log(`  shell web view, loopback HTTP        ${other}${typeof sf.otherMs === "number" ? `   (app / http = ${(sf.ownMs / sf.otherMs).toFixed(2)}x)` : ""}`);
+    console.log(`  chromium, loopback HTTP              ${ms(lastChromium.files.ownMs)}   (app / chromium = ${(sf.ownMs / lastChromium.files.ownMs).toFixed(2)}x)`);
+    summary.push(`embedded files (${sf.files}): app:// ${ms(sf.ownMs)}, http in web view ${other}, chromium ${ms(lastChromium.files.ownMs)}`);
+  }
+  console.log("\nSummary:");
+  for (const line of summary) console.log(`  ${line}`);
+  fs.rmSync(work, { recursive: true, force: true });
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

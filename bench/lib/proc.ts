@@ -1,0 +1,59 @@
+// Process-tree figures from /proc: descendants of a process and their proportional set size.
+import fs from "node:fs";
+
+/** Parent of every running process, by pid. */
+function parents(): Map<number, number> {
+  const map = new Map<number, number>();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      // The command name may hold spaces and parentheses: the fields after the last ")" are fixed.
+      const after = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      map.set(Number(entry), Number(after[1]));
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return map;
+}
+
+/** The process and every process below it. */
+export function processTree(root: number): number[] {
+  const byParent = parents();
+  const tree = [root];
+  for (let i = 0; i < tree.length; i++) {
+    for (const [pid, parent] of byParent) if (parent === tree[i]) tree.push(pid);
+  }
+  return tree;
+}
+
+/** PSS in KiB of one process (0 when it is gone or unreadable). */
+export function pssKiB(pid: number): number {
+  try {
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    return Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
+/** The command name of a process. */
+export function commandName(pid: number): string {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "?";
+  }
+}
+
+export interface TreeMemory {
+  totalMiB: number;
+  byProcess: { pid: number; name: string; mib: number }[];
+}
+
+/** PSS of the whole tree below `root`, in MiB, with the share of each process. */
+export function treeMemory(root: number): TreeMemory {
+  const byProcess = processTree(root).map((pid) => ({ pid, name: commandName(pid), mib: pssKiB(pid) / 1024 }));
+  return { totalMiB: byProcess.reduce((sum, p) => sum + p.mib, 0), byProcess };
+}

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs every benchmark in bench/ and prints a summary of their figures. On demand only (make bench).
+# Needs the built shell (scripts/build.sh); installs Chromium (the peer of the start-up, memory and
+# file-serving figures) when it is missing, and builds the WebKitGTK floor program.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+if ! command -v chromium >/dev/null 2>&1; then
+  echo "Installing Chromium (the reference browser of the desktop benchmarks)..."
+  if [ "$(id -u)" = 0 ]; then apt-get install -y --no-install-recommends chromium; else sudo apt-get install -y --no-install-recommends chromium; fi
+fi
+
+mkdir -p build/bench
+cc -O2 -Wall -o build/bench/floor bench/floor/floor.c $(pkg-config --cflags --libs webkit2gtk-4.1) || exit 1
+[ -x build/shell/sundew-notes ] || { echo "build/shell/sundew-notes is missing: run scripts/build.sh first." >&2; exit 1; }
+
+# The sign-in screen needs the local services; start them unless something already answers on their ports.
+services_pid=""
+if ! (exec 3<>/dev/tcp/127.0.0.1/4201) 2>/dev/null; then
+  data=$(mktemp -d /tmp/sundew-bench-services-XXXXXX)
+  SUNDEW_DATA_DIR="$data" SUNDEW_READY_FILE="$data/ready" npx tsx services/src/launch.ts >"$data/log" 2>&1 &
+  services_pid=$!
+  for _ in $(seq 300); do [ -e "$data/ready" ] && break; sleep 0.1; done
+  [ -e "$data/ready" ] || { echo "the local services did not start; see $data/log" >&2; kill "$services_pid"; exit 1; }
+fi
+trap '[ -n "$services_pid" ] && kill "$services_pid" 2>/dev/null' EXIT
+
+summary=$(mktemp)
+run() {
+  local name=$1; shift
+  echo
+  echo "=== $name ==="
+  local out status
+  out=$(mktemp)
+  "$@" 2>&1 | tee "$out"
+  status=${PIPESTATUS[0]}
+  if [ "$status" != 0 ]; then
+    echo "$name: FAILED (exit $status)" >>"$summary"
+  elif grep -q '^Summary:' "$out"; then
+    { echo "$name:"; sed -n '/^Summary:/,$p' "$out" | tail -n +2; } >>"$summary"
+  else
+    { echo "$name:"; tail -n 6 "$out" | sed 's/^/  /'; } >>"$summary"
+  fi
+  rm -f "$out"
+}
+
+run "desktop: start-up, memory, embedded files" \
+  env BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/desktop.ts
+for other in detect-language editor-keystroke open-note-search; do
+  [ -f "bench/$other.ts" ] && run "$other" npx tsx "bench/$other.ts"
+done
+
+echo
+echo "=== Summary ==="
+cat "$summary"
+rm -f "$summary"
