@@ -1,0 +1,129 @@
+// @vitest-environment node
+import { getLogger } from "@logtape/logtape";
+import {
+  Attachment,
+  Chat,
+  Collection,
+  Entry,
+  Quest,
+  RECORD_VERSIONS,
+  SundewAccount,
+  SundewWorkspace,
+  SundewWorkspaceMember,
+  Tag,
+} from "@sundew/jazz-schema";
+import { co, Group, z, type Account } from "jazz-tools";
+import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
+import { beforeEach, describe, expect, it } from "vitest";
+import { workspaceActionsKey } from "@/state/workspace-actions";
+import { openUserNote, workspaceIndexKey } from "@/state/workspace-index";
+
+const ME = "user_me";
+const log = getLogger(["sundew", "test"]);
+
+let admin: Account;
+let me: Account;
+
+beforeEach(async () => {
+  await setupJazzTestSync();
+  admin = await createJazzTestAccount({ isCurrentActiveAccount: true, AccountSchema: SundewAccount });
+  me = await createJazzTestAccount({ AccountSchema: SundewAccount });
+});
+
+/** A workspace as the back end makes it: administered by `admin`, with `me` as a writer. */
+async function workspaceWithMe() {
+  const owner = Group.create({ owner: admin });
+  owner.addMember(me, "writer");
+  await Group.load(owner.$jazz.id, { loadAs: admin });
+  return SundewWorkspace.create(
+    {
+      version: RECORD_VERSIONS.SundewWorkspace,
+      deleted: false,
+      name: "Team",
+      clerkId: "org_team",
+      members: co.record(z.string(), SundewWorkspaceMember).create({}, owner),
+      invitatedEmails: co.list(z.string()).create([], owner),
+      activityFeed: co.feed(Entry).create([], owner),
+      notes: co.list(Entry).create([], owner),
+      tags: co.record(z.string(), Tag).create({}, owner),
+      collections: co.list(Collection).create([], owner),
+      quests: co.list(Quest).create([], owner),
+      attachments: co.feed(Attachment).create([], owner),
+    },
+    owner,
+  );
+}
+
+/** A note by `creator`, owned by `owner` (a group `me` may not read makes it fail to load for `me`). */
+function note(owner: Group, creator: string, { deleted = false, text = "<p>note</p>" } = {}) {
+  return Entry.create(
+    {
+      version: RECORD_VERSIONS.Entry,
+      deleted,
+      text: co.richText().create(text, owner),
+      tags: co.list(Tag).create([], owner),
+      collections: co.list(Collection).create([], owner),
+      quests: co.list(Quest).create([], owner),
+      attachments: co.list(Attachment).create([], owner),
+      creatorClerkUserId: creator,
+    },
+    owner,
+  );
+}
+
+async function openAsMe(workspaceId: string) {
+  return openUserNote({ workspaceId, clerkUserId: ME, me, log });
+}
+
+describe("openUserNote", () => {
+  it("opens the user's newest note, skipping a note that cannot be loaded", async () => {
+    const workspace = await workspaceWithMe();
+    const group = workspace.$jazz.owner;
+    const unreadable = note(Group.create({ owner: admin }), ME);
+    const mine = note(group, ME);
+    // Newest first: the unreadable note comes before the user's own.
+    workspace.notes.$jazz.push(unreadable, note(group, "user_other"), mine, note(group, ME));
+    await admin.$jazz.waitForAllCoValuesSync();
+    expect(await openAsMe(workspace.$jazz.id)).toBe(mine.$jazz.id);
+  });
+
+  it("skips the user's deleted notes", async () => {
+    const workspace = await workspaceWithMe();
+    const group = workspace.$jazz.owner;
+    const live = note(group, ME);
+    workspace.notes.$jazz.push(note(group, ME, { deleted: true }), live);
+    await admin.$jazz.waitForAllCoValuesSync();
+    expect(await openAsMe(workspace.$jazz.id)).toBe(live.$jazz.id);
+  });
+
+  it("creates an introduction note for a user who has none, and puts it first", async () => {
+    const workspace = await workspaceWithMe();
+    const group = workspace.$jazz.owner;
+    workspace.notes.$jazz.push(note(Group.create({ owner: admin }), ME), note(group, "user_other"));
+    await admin.$jazz.waitForAllCoValuesSync();
+    const id = await openAsMe(workspace.$jazz.id);
+    const created = await Entry.load(id!, { loadAs: me, resolve: { text: true } });
+    expect(created.$isLoaded && created.creatorClerkUserId).toBe(ME);
+    expect(created.$isLoaded && created.text.toString()).toContain("<h2>Few initial notes</h2>");
+    const reloaded = await SundewWorkspace.load(workspace.$jazz.id, { loadAs: me, resolve: { notes: true } });
+    expect(reloaded.$isLoaded && reloaded.notes.$jazz.refs[0]?.id).toBe(id);
+  });
+
+  it("gives null for a workspace the user may not read", async () => {
+    const workspace = await workspaceWithMe();
+    const hidden = SundewWorkspace.create({ ...workspace }, Group.create({ owner: admin }));
+    await admin.$jazz.waitForAllCoValuesSync();
+    expect(await openAsMe(hidden.$jazz.id)).toBeNull();
+  });
+});
+
+describe("cache keys of per-user results", () => {
+  it.each([
+    ["the workspace index", workspaceIndexKey],
+    ["the workspace actions", workspaceActionsKey],
+  ])("%s differ between two users of the same workspace", (_case, key) => {
+    const [a, b] = [key("co_zWs", "user_a"), key("co_zWs", "user_b")];
+    expect(JSON.stringify(a)).not.toBe(JSON.stringify(b));
+    expect(JSON.stringify(key("co_zWs", "user_a"))).toBe(JSON.stringify(a));
+  });
+});
