@@ -1,5 +1,7 @@
 import { serializeStoredHtml } from "@sundew/shared-tiptap";
 import { act, screen, waitFor } from "@testing-library/react";
+import type { LogRecord } from "@logtape/logtape";
+import { messageOf, startLogCapture, stopLogCapture } from "@sundew/utils/testing";
 import type { Editor } from "@tiptap/core";
 import { co, type CoRichText } from "jazz-tools";
 import {
@@ -262,16 +264,75 @@ describe("placeholder", () => {
   });
 });
 
+/** Waits for the editor's own focus at creation: focused, caret at the end of the text. */
+async function autofocusedAtEnd(editor: Editor) {
+  await waitFor(() => {
+    expect(editor.view.hasFocus()).toBe(true);
+    expect(editor.state.selection.from).toBe(editor.state.doc.content.size - 1);
+  });
+}
+
 describe("focus", () => {
   it("when the window regains focus the caret comes back to its place", async () => {
     const value = richText("<p>alpha beta gamma</p>", devices.me);
     const { editor } = await renderEditor({ value, autofocus: "end" });
+    await autofocusedAtEnd(editor);
     const caret = caretBefore(editor, "beta");
     editor.commands.blur();
     (editor.view.dom as HTMLElement).blur();
     window.dispatchEvent(new Event("focus"));
     await waitFor(() => expect(editor.view.hasFocus()).toBe(true));
     expect(editor.state.selection.from).toBe(caret);
+  });
+
+  describe("inside the program", () => {
+    type Handler = (event: { event: string; id: number; payload: null }) => void;
+    let listeners: Map<string, Handler>;
+    let unlisten: () => void;
+
+    beforeEach(() => {
+      listeners = new Map();
+      unlisten = vi.fn();
+      vi.stubGlobal("__SUNDEW_INTERNALS__", {
+        invoke: async () => null,
+        emit: async () => {},
+        listen: async (event: string, handler: Handler) => {
+          listeners.set(event, handler);
+          return () => {
+            listeners.delete(event);
+            unlisten();
+          };
+        },
+      });
+    });
+    afterEach(() => vi.unstubAllGlobals());
+
+    it("the shell's focus event brings the caret back and the listener ends with the editor", async () => {
+      const value = richText("<p>alpha beta</p>", devices.me);
+      const { editor, unmount } = await renderEditor({ value, autofocus: "end" });
+      await autofocusedAtEnd(editor);
+      const caret = caretBefore(editor, "beta");
+      (editor.view.dom as HTMLElement).blur();
+      await waitFor(() => expect(listeners.has("sundew://focus")).toBe(true));
+      listeners.get("sundew://focus")!({ event: "sundew://focus", id: 1, payload: null });
+      await waitFor(() => expect(editor.view.hasFocus()).toBe(true));
+      expect(editor.state.selection.from).toBe(caret);
+      unmount();
+      await waitFor(() => expect(unlisten).toHaveBeenCalledTimes(1));
+    });
+
+    it("a failure to stop listening is logged", async () => {
+      const records: LogRecord[] = [];
+      startLogCapture(records);
+      unlisten = () => {
+        throw new Error("bridge gone");
+      };
+      const { unmount } = await renderEditor({ value: richText("<p>a</p>", devices.me), autofocus: "end" });
+      await waitFor(() => expect(listeners.size).toBe(1));
+      unmount();
+      await waitFor(() => expect(records.map(messageOf)).toContain("Failure in focus listen unsubscribe"));
+      stopLogCapture();
+    });
   });
 
   it("without autofocus the window's focus leaves the editor alone", async () => {
