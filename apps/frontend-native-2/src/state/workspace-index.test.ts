@@ -1,20 +1,10 @@
 // @vitest-environment node
 import { getLogger } from "@logtape/logtape";
-import {
-  Attachment,
-  Chat,
-  Collection,
-  Entry,
-  Quest,
-  RECORD_VERSIONS,
-  SundewAccount,
-  SundewWorkspace,
-  SundewWorkspaceMember,
-  Tag,
-} from "@sundew/jazz-schema";
-import { co, Group, z, type Account } from "jazz-tools";
+import { Attachment, Collection, Entry, Quest, RECORD_VERSIONS, SundewAccount, SundewWorkspace, Tag } from "@sundew/jazz-schema";
+import { co, Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { beforeEach, describe, expect, it } from "vitest";
+import { newWorkspace } from "@/components/workspaces/test-support";
 import { workspaceActionsKey } from "@/state/workspace-actions";
 import { openUserNote, workspaceIndexKey } from "@/state/workspace-index";
 
@@ -35,23 +25,7 @@ async function workspaceWithMe() {
   const owner = Group.create({ owner: admin });
   owner.addMember(me, "writer");
   await Group.load(owner.$jazz.id, { loadAs: admin });
-  return SundewWorkspace.create(
-    {
-      version: RECORD_VERSIONS.SundewWorkspace,
-      deleted: false,
-      name: "Team",
-      clerkId: "org_team",
-      members: co.record(z.string(), SundewWorkspaceMember).create({}, owner),
-      invitatedEmails: co.list(z.string()).create([], owner),
-      activityFeed: co.feed(Entry).create([], owner),
-      notes: co.list(Entry).create([], owner),
-      tags: co.record(z.string(), Tag).create({}, owner),
-      collections: co.list(Collection).create([], owner),
-      quests: co.list(Quest).create([], owner),
-      attachments: co.feed(Attachment).create([], owner),
-    },
-    owner,
-  );
+  return newWorkspace(owner, "Team", "org_team");
 }
 
 /** A note by `creator`, owned by `owner` (a group `me` may not read makes it fail to load for `me`). */
