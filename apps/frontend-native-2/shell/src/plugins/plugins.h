@@ -19,6 +19,9 @@ std::unique_ptr<Plugin> make_os_plugin();
 // The authentication-service client; keeps its state in the store "clerk-store".
 std::unique_ptr<Plugin> make_auth_client_plugin();
 
+// Tray icons (StatusNotifierItem over D-Bus), one of the framework's core plug-ins.
+std::unique_ptr<Plugin> make_tray_plugin();
+
 // The framework's core plug-ins: app, event, window, webview, image, resources, path, menu, tray.
 std::vector<std::unique_ptr<Plugin>> make_core_plugins();
 

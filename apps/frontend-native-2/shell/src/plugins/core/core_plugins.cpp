@@ -309,7 +309,7 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
   out.push_back(std::make_unique<ResourcesPlugin>());
   out.push_back(std::make_unique<ImagePlugin>());
   out.push_back(std::make_unique<UnsupportedPlugin>("menu", "menus are not supported on this platform"));
-  out.push_back(std::make_unique<UnsupportedPlugin>("tray", "no system tray is available"));
+  out.push_back(make_tray_plugin());
   return out;
 }
 
