@@ -10,10 +10,8 @@ export const ShellEvents = {
   resize: "sundew://resize",
   /** An OS-wide shortcut was pressed or released (payload {shortcut, state}). */
   globalShortcut: "sundew://global-shortcut",
-  /** A tray icon event (payload {id, type, button, buttonState}). */
+  /** A tray icon event (payload {id, type, button, buttonState, position, rect}). */
   tray: "sundew://tray",
-  /** The updater's download progress (payload {event, data}). */
-  updaterProgress: "sundew://updater-progress",
 } as const;
 
 /** Subscribes to an event; resolves to the function that ends the subscription. */
