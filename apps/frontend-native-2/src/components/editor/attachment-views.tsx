@@ -1,6 +1,9 @@
-import { Attachment, SdImage } from "@sundew/jazz-schema";
+import { SdFile, SdImage } from "@sundew/jazz-schema";
+import { co } from "jazz-tools";
 import { Image, useCoState } from "jazz-tools/react";
+import { useState } from "react";
 import {
+  DownloadIcon,
   FileArchiveIcon,
   FileAudioIcon,
   FileCodeIcon,
@@ -11,6 +14,12 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { Spinner } from "@/components/feedback/spinner";
+import { Button } from "@/components/ui/button";
+import { downloadFile } from "@/downloads/download-file";
+import { reportErrorToUser } from "@/logger";
+
+/** The shortest time the download button stays busy, so a quick download still shows it happened. */
+const MIN_BUSY_MS = 1000;
 
 /** The icon of a file by its content type: the first rule that matches wins. */
 export function fileTypeIcon(contentType: string | undefined): LucideIcon {
@@ -55,15 +64,41 @@ export function ImageRenderer({ imageId }: { imageId: string }) {
   );
 }
 
-/** Any other attachment: a card with its type icon and file name. */
+/** Saves the file's content into the Downloads folder under its file name. */
+async function downloadAttachment(file: SdFile): Promise<void> {
+  const blob = await co.fileStream().loadAsBlob(file.content.$jazz.id);
+  if (!blob) throw new Error("Could not load file content");
+  await downloadFile({ fileName: file.fileName, content: blob });
+}
+
+/** Any other attachment: a card with its type icon, its file name and "Download". */
 export function FileRenderer({ fileId }: { fileId: string }) {
-  const file = useCoState(Attachment, fileId);
+  const file = useCoState(SdFile, fileId, { resolve: { content: true } });
+  const [busy, setBusy] = useState(false);
   if (!file.$isLoaded) return <LoadingBox text="Loading file..." />;
   const Icon = fileTypeIcon(file.fileContentType);
+
+  const download = async () => {
+    setBusy(true);
+    const shortest = new Promise((resolve) => setTimeout(resolve, MIN_BUSY_MS));
+    try {
+      await downloadAttachment(file);
+      await shortest;
+    } catch (error) {
+      reportErrorToUser("Failed to download file")(error);
+    } finally {
+      setBusy(false);
+    }
+  };
+
   return (
     <div className="flex max-w-md items-center gap-2 rounded-md border p-3">
       <Icon className="size-5 shrink-0" data-testid="file-type-icon" />
-      <span className="truncate text-sm">{file.fileName}</span>
+      <span className="min-w-0 flex-1 truncate text-sm">{file.fileName}</span>
+      <Button variant="outline" size="sm" disabled={busy} onClick={() => void download()}>
+        {busy ? <Spinner /> : <DownloadIcon className="size-3" />}
+        Download
+      </Button>
     </div>
   );
 }
