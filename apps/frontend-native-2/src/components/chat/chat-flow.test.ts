@@ -7,6 +7,9 @@ import { QUILLON_URL } from "@/env";
 import { cancelChat, retryChat, submitChat, userTokenGetter, type SubmitChatArgs } from "./chat-flow";
 import { CLERK_USER_ID, chatFixture, observerAccount, shareWorkspace, type ChatFixture } from "./chat-test-support";
 
+// Records go through an in-process sync server; under a full parallel run that takes seconds.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
 const records: LogRecord[] = [];
 beforeEach(() => startLogCapture(records));
 afterEach(() => stopLogCapture());

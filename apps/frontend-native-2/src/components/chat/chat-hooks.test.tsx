@@ -5,6 +5,9 @@ import { co } from "jazz-tools";
 import { activeChatQueryKey, loadDefaultChatId, useActiveChatId, useUserMessageIds } from "./chat-hooks";
 import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "./chat-test-support";
 
+// Records go through an in-process sync server; under a full parallel run that takes seconds.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
 let fixture: ChatFixture;
 beforeEach(async () => {
   fixture = await chatFixture();
@@ -29,7 +32,7 @@ function addMember(clerkId: string) {
   return member;
 }
 
-const WAIT = { timeout: 8000 };
+const WAIT = { timeout: 20_000 };
 
 describe("useActiveChatId", () => {
   it("never serves one user's chat to another user from the shared cache", async () => {

@@ -13,6 +13,9 @@ import type { ChatEnvironment } from "./chat-environment";
 import { ChatContainer } from "./chat-container";
 import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "./chat-test-support";
 
+// Records go through an in-process sync server; under a full parallel run that takes seconds.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
 let fixture: ChatFixture;
 let fetch: ReturnType<typeof vi.fn>;
 beforeEach(async () => {
@@ -34,7 +37,7 @@ function renderChat(overrides: Partial<ChatEnvironment> = {}) {
   return { environment, ...view };
 }
 
-const FIND = { timeout: 8000 };
+const FIND = { timeout: 20_000 };
 const loadChat = async (id: string) => {
   const chat = await Chat.load(id, { resolve: { messages: { $each: { parts: { $each: { text: true } } } } } });
   assert(chat.$isLoaded);

@@ -8,6 +8,9 @@ import { renderInWorkspace } from "@/components/markdown/test-router";
 import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "../chat-test-support";
 import { RenderToolPart } from "./render-tool-part";
 
+// Records go through an in-process sync server; under a full parallel run that takes seconds.
+vi.setConfig({ testTimeout: 30_000, hookTimeout: 30_000 });
+
 const records: LogRecord[] = [];
 beforeEach(() => startLogCapture(records));
 afterEach(() => stopLogCapture());
@@ -58,7 +61,7 @@ async function renderOpened(call: ToolCall, title: string) {
     </Wrapper>,
     `/app/${fixture.workspaceId}`,
   );
-  const trigger = await screen.findByText(title, {}, { timeout: 5000 });
+  const trigger = await screen.findByText(title, {}, { timeout: 20_000 });
   await act(async () => fireEvent.click(trigger));
   return view.container;
 }
@@ -319,6 +322,6 @@ it("a part migrated without a usable state shows that its data is not available"
     </Wrapper>,
     `/app/${fixture.workspaceId}`,
   );
-  await act(async () => fireEvent.click(await screen.findByText("Failed to do web search", {}, { timeout: 5000 })));
+  await act(async () => fireEvent.click(await screen.findByText("Failed to do web search", {}, { timeout: 20_000 })));
   expect(view.container.textContent).toContain("Error occurred: Tool call data not available");
 });
