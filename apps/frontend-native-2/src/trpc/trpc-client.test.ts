@@ -3,7 +3,7 @@ import { createServer, type IncomingHttpHeaders, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { initTRPC, TRPCError, type inferRouterInputs, type inferRouterOutputs } from "@trpc/server";
 import { createHTTPHandler } from "@trpc/server/adapters/standalone";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { z } from "zod";
 import type { AppRouter } from "@/trpc/app-router";
 import { getTrpcClient, type TokenSource } from "@/trpc/trpc-client";
@@ -62,11 +62,19 @@ afterAll(async () => {
 
 beforeEach(() => {
   requests = [];
+  // The logging link writes every operation to the console; keep the test output readable.
+  vi.spyOn(console, "log").mockImplementation(() => undefined);
+  vi.spyOn(console, "error").mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
 });
 
 const withToken = (token: string | null): TokenSource => async () => token;
 
-describe("the typed RPC client's wire", () => {
+// A loaded machine can take seconds for the first request; the bound is generous, not a speed check.
+describe("the typed RPC client's wire", { timeout: 30_000 }, () => {
   it("sends two mutations started in one event-loop turn as one POST naming both procedures", async () => {
     const client = getTrpcClient({ url, getToken: withToken("tok") });
     const [created, accepted] = await Promise.all([
