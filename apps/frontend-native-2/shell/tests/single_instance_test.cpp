@@ -1,0 +1,100 @@
+// Single instance through a real lock file and socket: a second process hands over and
+// exits 0; with the lock held and nobody listening it starts as a full instance.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "plugins/single_instance/single_instance.h"
+#include "web_fixture.h"
+
+namespace sundew {
+namespace {
+
+struct Seen {
+  bool called = false;
+  std::vector<std::string> args;
+  std::string cwd;
+};
+
+std::unique_ptr<App> make_app(Seen* seen, std::vector<std::string> args) {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  plugins.push_back(make_single_instance_plugin([seen](App&, const std::vector<std::string>& a, const std::string& cwd) {
+    if (!seen) return;
+    seen->called = true;
+    seen->args = a;
+    seen->cwd = cwd;
+  }));
+  LaunchOptions launch;
+  launch.args = std::move(args);
+  return std::make_unique<App>(build_context(), std::move(plugins), AppHooks{}, std::move(launch));
+}
+
+// Runs a second instance in a child process; its exit code, or 100 + n when it went on starting.
+pid_t start_second(const std::filesystem::path& cwd) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(90);
+    auto app = make_app(nullptr, {"/usr/bin/sundew-notes", "vovudoveriv://open", "a|b"});
+    auto r = app->initialize_plugins();  // exits 0 here when it hands over
+    _exit(r ? 100 : 101);
+  }
+  return child;
+}
+
+int wait_child(pid_t child, Seen* seen) {
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) g_main_context_iteration(nullptr, FALSE);
+  // Let the first instance read what arrived before the child ended.
+  for (int i = 0; i < 100 && seen && !seen->called; ++i) g_main_context_iteration(nullptr, FALSE);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SingleInstance, SecondLaunchHandsOverAndExitsZero) {
+  testing::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  Seen seen;
+  auto first = make_app(&seen, {"/usr/bin/sundew-notes"});
+  ASSERT_TRUE(first->initialize_plugins());
+  EXPECT_TRUE(std::filesystem::exists(runtime.path() / "app.sundew.notes-sim"));
+  EXPECT_TRUE(std::filesystem::exists(runtime.path() / "app.sundew.notes-sic"));
+  const pid_t child = start_second(runtime.path());
+  EXPECT_EQ(wait_child(child, &seen), 0);
+  ASSERT_TRUE(seen.called);
+  EXPECT_EQ(seen.cwd, runtime.path().string());
+  // The payload splits at every "|", so an argument holding one arrives as two pieces.
+  EXPECT_EQ(seen.args, (std::vector<std::string>{"/usr/bin/sundew-notes", "vovudoveriv://open", "a", "b"}));
+  first->find_plugin("single-instance")->shutdown(*first);
+  EXPECT_FALSE(std::filesystem::exists(runtime.path() / "app.sundew.notes-sic"));
+}
+
+TEST(SingleInstance, LockHeldWithoutListenerStartsAFullInstance) {
+  testing::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const std::string lock = (runtime.path() / "app.sundew.notes-sim").string();
+  const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const pid_t child = start_second(runtime.path());
+  EXPECT_EQ(wait_child(child, nullptr), 100);
+  close(fd);
+}
+
+TEST(SingleInstance, PrivateFolderWithoutRuntimeDir) {
+  unsetenv("XDG_RUNTIME_DIR");
+  auto dir = single_instance_dir("app.sundew.test-" + std::to_string(getpid()));
+  ASSERT_TRUE(dir) << dir.error();
+  struct stat st {};
+  ASSERT_EQ(stat(dir->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  chmod(dir->c_str(), 0755);  // someone else could now reach the lock: refused
+  EXPECT_FALSE(single_instance_dir("app.sundew.test-" + std::to_string(getpid())));
+  rmdir(dir->c_str());
+}
+
+}  // namespace
+}  // namespace sundew
