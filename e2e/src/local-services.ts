@@ -4,11 +4,13 @@ import path from "node:path";
 
 /** Starts sync (in memory), auth and back end; resolves to the function that stops them. */
 export async function startLocalServices(dataDir: string): Promise<() => Promise<void>> {
-  const { loadDevSecrets } = await import("../../services/src/secrets.ts");
+  const { loadDevSecrets, trustDevCa } = await import("../../services/src/secrets.ts");
   const { startSyncServer } = await import("../../services/src/sync-server.ts");
   const { startAuthServer } = await import("../../services/src/auth/server.ts");
   const { startBackend } = await import("../../services/src/backend/server.ts");
   const secrets = loadDevSecrets();
+  // The back end calls the authentication stand-in over HTTPS with the development certificate.
+  trustDevCa(secrets);
   const sync = await startSyncServer({ port: 4200, dbPath: ":memory:" });
   const auth = await startAuthServer({
     port: 4201,
