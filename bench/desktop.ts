@@ -65,10 +65,11 @@ async function floorRun(): Promise<Sample> {
 
 /** The shell, started by WebKitWebDriver through a wrapper that notes the moment of launch. */
 async function shellRun(index: number, measure: { memory: boolean; files: { origin: string; paths: string[] } | null }): Promise<Sample> {
-  // The harness reads the program's path once, so every run goes through the same wrapper.
+  // The harness reads the program's path once, so every run goes through the same wrapper. The
+  // harness keeps compositing on for its screenshots; the wrapper restores the shell's own choice (off).
   const launchFile = path.join(work, "shell-launch");
   const wrapper = path.join(work, "shell-wrapper.sh");
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
+  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
   fs.rmSync(launchFile, { force: true });
   process.env.SUNDEW_E2E_SHELL = wrapper;
   const { RunningApp } = await import("../e2e/src/app.ts");
@@ -170,13 +171,14 @@ async function main() {
     console.log(`  launch to first script   floor ${ms(f)}   shell ${ms(s)}   chromium app ${ms(c)}`);
     console.log(`    runs: floor ${floor.map((x) => ms(x.firstScriptMs)).join(", ")}; shell ${shell.map((x) => ms(x.firstScriptMs)).join(", ")}; chromium ${chromium.map((x) => ms(x.firstScriptMs)).join(", ")}`);
     console.log(`  shell / floor = ${(s / f).toFixed(2)}x (target <= 1.10x)   shell / chromium = ${(s / c).toFixed(2)}x`);
+    // Median of the launches that reached the sign-in screen within the limit, with their count.
     const ready = (samples: Sample[]) => {
       const values = samples.map((x) => x.signInMs).filter((v): v is number => v !== null);
-      return values.length === samples.length ? median(values) : null;
+      return { value: values.length ? median(values) : null, note: `${values.length} of ${samples.length} reached` };
     };
-    const rs = ready(shell);
-    const rc = ready(chromium);
-    console.log(`  launch to sign-in ready  shell ${ms(rs)}   chromium app ${ms(rc)}${rc === null ? " (not reached: the UI needs the shell's bridge for its sign-in)" : ""}`);
+    const { value: rs, note: shellNote } = ready(shell);
+    const { value: rc, note: chromiumNote } = ready(chromium);
+    console.log(`  launch to sign-in ready  shell ${ms(rs)} (${shellNote})   chromium app ${ms(rc)} (${chromiumNote}${rc === null ? "; the UI signs in through the shell's bridge" : ""})`);
     console.log(`    runs: shell ${shell.map((x) => ms(x.signInMs)).join(", ")}; chromium ${chromium.map((x) => ms(x.signInMs)).join(", ")}`);
     if (rs !== null && rc !== null) console.log(`  shell / chromium = ${(rs / rc).toFixed(2)}x`);
     summary.push(`start-up first script: shell ${ms(s)}, floor ${ms(f)} (${(s / f).toFixed(2)}x), chromium ${ms(c)}`);
