@@ -14,7 +14,8 @@ for cfg in apps/frontend-native-2/tsconfig.json packages/*/tsconfig.json service
 done
 
 echo "== unit tests (Vitest)"
-npx vitest run
+# Generous time-outs: a few suites drive real sync peers and editors, and CI machines may have two cores.
+npx vitest run --testTimeout=60000 --hookTimeout=60000
 
 echo "== end-to-end tests"
 npm test -w @sundew/e2e

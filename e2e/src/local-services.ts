@@ -2,8 +2,23 @@
 // runs without the runner's shared services.
 import path from "node:path";
 
-/** Starts sync (in memory), auth and back end; resolves to the function that stops them. */
+/**
+ * Starts sync (in memory), auth and back end; resolves to the function that stops them. Suites run in
+ * parallel and share the fixed ports, so while another suite holds them this waits (up to ten minutes).
+ */
 export async function startLocalServices(dataDir: string): Promise<() => Promise<void>> {
+  const deadline = Date.now() + 600_000;
+  for (;;) {
+    try {
+      return await startOnce(dataDir);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code !== "EADDRINUSE" || Date.now() > deadline) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 1_000));
+    }
+  }
+}
+
+async function startOnce(dataDir: string): Promise<() => Promise<void>> {
   const { loadDevSecrets, trustDevCa } = await import("../../services/src/secrets.ts");
   const { startSyncServer } = await import("../../services/src/sync-server.ts");
   const { startAuthServer } = await import("../../services/src/auth/server.ts");
@@ -11,26 +26,35 @@ export async function startLocalServices(dataDir: string): Promise<() => Promise
   const secrets = loadDevSecrets();
   // The back end calls the authentication stand-in over HTTPS with the development certificate.
   trustDevCa(secrets);
-  const sync = await startSyncServer({ port: 4200, dbPath: ":memory:" });
-  const auth = await startAuthServer({
-    port: 4201,
-    dataDir: path.join(dataDir, "auth"),
-    tls: { cert: secrets.serverCertPem, key: secrets.serverKeyPem },
-    sessionPrivateKeyPem: secrets.sessionPrivateKeyPem,
-    sessionPublicKeyPem: secrets.sessionPublicKeyPem,
-    secretKey: secrets.authSecretKey,
-  });
-  const backend = await startBackend({
-    port: 4202,
-    authUrl: auth.url,
-    secretKey: secrets.authSecretKey,
-    jwtKey: secrets.sessionPublicKeyPem,
-    syncUrl: sync.url,
-    dataDir: null,
-  });
-  return async () => {
-    await backend.stop();
-    await auth.stop();
-    await sync.stop();
+  // A start that fails part-way stops what it had started, so the ports are free for the next try.
+  const started: Array<{ stop(): Promise<void> }> = [];
+  const stopAll = async () => {
+    for (const service of started.reverse()) await service.stop();
   };
+  try {
+    const sync = await startSyncServer({ port: 4200, dbPath: ":memory:" });
+    started.push(sync);
+    const auth = await startAuthServer({
+      port: 4201,
+      dataDir: path.join(dataDir, "auth"),
+      tls: { cert: secrets.serverCertPem, key: secrets.serverKeyPem },
+      sessionPrivateKeyPem: secrets.sessionPrivateKeyPem,
+      sessionPublicKeyPem: secrets.sessionPublicKeyPem,
+      secretKey: secrets.authSecretKey,
+    });
+    started.push(auth);
+    const backend = await startBackend({
+      port: 4202,
+      authUrl: auth.url,
+      secretKey: secrets.authSecretKey,
+      jwtKey: secrets.sessionPublicKeyPem,
+      syncUrl: sync.url,
+      dataDir: null,
+    });
+    started.push(backend);
+  } catch (error) {
+    await stopAll();
+    throw error;
+  }
+  return stopAll;
 }
