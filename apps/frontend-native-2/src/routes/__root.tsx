@@ -3,6 +3,7 @@ import { createRootRoute, HeadContent, Outlet, Scripts, type ErrorComponentProps
 import { useEffect } from "react";
 import { AppClerkLoader } from "@/auth/app-clerk-loader";
 import { osType } from "@/auth/shell-bridge";
+import { AppGlobalHotKeys } from "@/hotkeys/global-app-hotkeys";
 import { FullContentError } from "@/components/feedback/full-content-error";
 import { useTheme } from "@/components/theme/use-theme";
 import { Toaster } from "@/components/ui/toaster";
@@ -31,6 +32,7 @@ function AppFrame() {
         <Outlet />
       </AppClerkLoader>
       <AppEventListeners />
+      <AppGlobalHotKeys />
       <Toaster />
       <Scripts />
     </>

@@ -1,2 +1,6 @@
-/** Starts the updater store: a check now and every 5 minutes. No updater yet: does nothing. */
-export function startUpdater(): void {}
+import { useUpdateStore } from "@/updater/update-store";
+
+/** Starts the updater store: a check now and every 5 minutes. */
+export function startUpdater(): void {
+  useUpdateStore.getState().init();
+}
