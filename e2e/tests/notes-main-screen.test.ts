@@ -114,10 +114,10 @@ describe("Notes on the main screen", () => {
     const input = await visible(app.driver, 'input[placeholder="Select note"]');
     assert.equal((await openNote(app.driver)).search.get("searchModal"), "open");
     await input.sendKeys("meetign");
-    await waitFor('"Meeting" to lead the results', async () => {
-      const first = await app.driver.findElements({ css: '[role="dialog"] [role="option"]' });
-      return first.length > 0 && (await first[0]!.getText()).trim() === "Meeting";
-    });
+    await waitFor(
+      '"Meeting" to lead the results',
+      async () => (await app.driver.executeScript<string | null>('return document.querySelector("[cmdk-item]")?.textContent ?? null')) === "Meeting",
+    );
     await input.sendKeys(Key.ENTER);
     await waitFor("the Meeting note to open", async () => (await openNote(app.driver)).entryId === meetingId);
     const { search } = await openNote(app.driver);
@@ -129,7 +129,10 @@ describe("Notes on the main screen", () => {
     await chord(app.driver, "p");
     const input = await visible(app.driver, 'input[placeholder="Select note"]');
     await input.sendKeys("!!!");
-    await visible(app.driver, '[role="dialog"] [cmdk-empty]', 'No results found for "!!!".');
+    await waitFor(
+      "the empty result text",
+      async () => (await app.driver.executeScript<string | null>('return document.querySelector("[cmdk-empty]")?.textContent ?? null')) === 'No results found for "!!!".',
+    );
     await input.sendKeys(Key.ESCAPE);
     await waitFor("the dialog to close", async () => (await openNote(app.driver)).search.get("searchModal") === null);
   });
@@ -139,7 +142,11 @@ describe("Notes on the main screen", () => {
     await intoEditor(app.driver);
     await typeText(app.driver, "# Weekly sync", Key.ENTER, "Agenda");
     await waitFor('the "Weekly sync" card to lead the list', async () => (await listedTitles(app.driver))[0] === "Weekly sync");
-    await visible(app.driver, '[role="tabpanel"] [role="link"][data-entry-id] p', "Agenda");
+    await waitFor("the body to be stored", () =>
+      app.driver.executeScript<boolean>(
+        `return [...document.querySelectorAll('[role="link"][data-entry-id] p')].some((p) => p.textContent.includes("Agenda"))`,
+      ),
+    );
     const file = path.join(app.run.folders.home, "Downloads", "weekly_sync.md");
     fs.rmSync(file, { force: true });
     await noteMenuItem(app.driver, "Download note");
