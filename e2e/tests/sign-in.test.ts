@@ -31,6 +31,27 @@ async function settingsItem(driver: WebDriver, item: string): Promise<WebElement
   return visible(driver, '[role="menuitem"]', item);
 }
 
+/** Waits until the page shows `text`, as text or as the value of a field. */
+async function showsText(driver: WebDriver, text: string): Promise<void> {
+  await waitFor(`the page to show "${text}"`, () =>
+    driver.executeScript<boolean>(
+      `const text = arguments[0];
+       return document.body.innerText.includes(text) || [...document.querySelectorAll("input")].some((i) => i.value === text);`,
+      text,
+    ),
+  );
+}
+
+/** The creation of the personal workspace that a user without workspaces is offered. */
+async function personalWorkspaceCreation(driver: WebDriver): Promise<void> {
+  await waitForPath(driver, CREATE_WORKSPACE_PATH);
+  const search = (await pageUrl(driver)).searchParams;
+  assert.match(search.get("clerkId") ?? "", /^user_/, "the future owner is the new user");
+  const name = search.get("name") ?? "";
+  assert.match(name, / - personal$/, "a personal workspace is proposed");
+  await showsText(driver, name);
+}
+
 async function signInScreen(driver: WebDriver): Promise<void> {
   await waitFor("the sign-in page", async () => (await driver.getCurrentUrl()) === SIGN_IN_PAGE, { timeoutMs: 30_000 });
   await button(driver, "Send email code", 30_000);
@@ -99,11 +120,7 @@ describe("Signing in with an e-mail code", () => {
     for (let i = 0; i < 6; i++) await code.sendKeys(Key.BACK_SPACE);
     await code.sendKeys(codes[codes.length - 1]);
     await (await button(app.driver, "Submit")).click();
-    await waitForPath(app.driver, CREATE_WORKSPACE_PATH);
-    await visible(app.driver, "h1", "Create a workspace");
-    const search = new URL(await app.driver.getCurrentUrl()).searchParams;
-    assert.match(search.get("clerkId") ?? "", /^user_/, "the future owner is the new user");
-    assert.match(search.get("name") ?? "", / - personal$/, "a personal workspace is proposed");
+    await personalWorkspaceCreation(app.driver);
   });
 
   // From here on the first program has ended on purpose; the steps drive the one started again.
@@ -115,8 +132,7 @@ describe("Signing in with an e-mail code", () => {
     await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
     const server = await startDriverServer(app.run);
     relaunched = await openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
-    await waitForPath(relaunched, CREATE_WORKSPACE_PATH);
-    await visible(relaunched, "h1", "Create a workspace");
+    await personalWorkspaceCreation(relaunched);
   });
 
   test('"Sign out" returns to the sign-in screen, which now offers a sign-in', async () => {
