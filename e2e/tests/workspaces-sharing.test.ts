@@ -1,0 +1,222 @@
+// Workspaces and their members, by two people on two desktops: a new user creates the personal workspace that is
+// proposed and finds it under "My Workspaces" (a name over 100 characters is refused); the owner invites a second
+// user by address, who accepts and finds it under "Shared with me"; the owner removes that user, who then has no
+// access to it any more.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe } from "node:test";
+import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
+import { nameFromEmail } from "../../packages/utils/src/strings.ts";
+import { RunningApp, repoRoot, servicesMode, waitFor, withRunningApp } from "../src/index.ts";
+import { startLocalServices } from "../src/local-services.ts";
+import { button, mailboxCodes, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "../src/ui.ts";
+
+const CREATE_PATH = "/app/mgmt/workspace-create";
+const SELECT_PATH = "/app/mgmt/workspace-select";
+
+/** Opens the settings menu of the header and chooses "Workspaces". */
+async function openWorkspaces(driver: WebDriver): Promise<void> {
+  await (await visible(driver, 'button[aria-label="Settings"]')).click();
+  await (await visible(driver, '[role="menuitem"]', "Workspaces")).click();
+  await waitForPath(driver, SELECT_PATH);
+}
+
+/** The workspace cards of one list ("my-workspaces" or "shared-workspaces"), by the name each shows. */
+async function cardsIn(driver: WebDriver, list: "my-workspaces" | "shared-workspaces"): Promise<Map<string, WebElement>> {
+  const cards = new Map<string, WebElement>();
+  for (const card of await driver.findElements(By.css(`[data-testid="${list}"] [data-testid="workspace-card"]`))) {
+    const field = await card.findElements(By.css('input[aria-label="Workspace name"]'));
+    const name = field.length > 0 ? ((await field[0]!.getAttribute("value")) ?? "") : (await card.findElement(By.css("span")).getText()).trim();
+    cards.set(name, card);
+  }
+  return cards;
+}
+
+async function cardNamed(driver: WebDriver, list: "my-workspaces" | "shared-workspaces", name: string): Promise<WebElement> {
+  return waitFor(`the workspace "${name}" in ${list}`, async () => (await cardsIn(driver, list)).get(name));
+}
+
+/** The texts of the member and invitation rows of an opened card. */
+async function rowsOf(card: WebElement): Promise<string[]> {
+  const rows = await card.findElements(By.css('[data-testid="member-row"], [data-testid="invitation-row"]'));
+  return Promise.all(rows.map(async (row) => (await row.getText()).replace(/\s+/g, " ").trim()));
+}
+
+/** Selects the field's whole text and types `text` over it, as a person would. */
+async function replaceText(driver: WebDriver, field: WebElement, text: string): Promise<void> {
+  await driver.executeScript("arguments[0].focus(); arguments[0].select();", field);
+  await field.sendKeys(text);
+}
+
+/** Clicks the element that `find` gives once it is there and takes the click (it may still be disabled or moving). */
+async function clickWhenReady(what: string, find: () => Promise<WebElement>): Promise<void> {
+  await waitFor(what, async () => {
+    const element = await find();
+    if (!(await element.isEnabled())) return false;
+    return element.click().then(
+      () => true,
+      () => false,
+    );
+  }, { timeoutMs: 30_000 });
+}
+
+/** Starts keeping the page's console errors and warnings, to explain a failure screen. */
+async function keepConsoleProblems(driver: WebDriver): Promise<void> {
+  await driver.executeScript(`
+    window.__consoleProblems = [];
+    for (const level of ["error", "warn"]) {
+      const original = console[level].bind(console);
+      console[level] = (...args) => {
+        window.__consoleProblems.push(args.map((a) => { try { return typeof a === "string" ? a : JSON.stringify(a); } catch { return String(a); } }).join(" "));
+        original(...args);
+      };
+    }
+  `);
+}
+
+async function consoleProblems(driver: WebDriver): Promise<string> {
+  return (await driver.executeScript<string[] | undefined>("return window.__consoleProblems;"))?.join("\n") ?? "";
+}
+
+async function openCard(card: WebElement): Promise<void> {
+  await card.findElement(By.css('button[aria-label="Show members"]')).click();
+}
+
+describe("Workspaces, invitations and members", () => {
+  let stopServices: (() => Promise<void>) | undefined;
+  let servicesDir = "";
+  before(async () => {
+    if (servicesMode !== "none") return;
+    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-workspaces-"));
+    // Other suites may hold the fixed ports for a while; wait for them rather than fail at once.
+    stopServices = await waitFor(
+      "the fixed service ports to be free",
+      () =>
+        startLocalServices(servicesDir).catch((error: NodeJS.ErrnoException) => {
+          if (error.code === "EADDRINUSE") return undefined;
+          throw error;
+        }),
+      { timeoutMs: 300_000, intervalMs: 2_000 },
+    );
+  });
+  after(async () => {
+    await stopServices?.();
+    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
+  });
+
+  // A: the owner, in the suite's program; B: the invited user, in a second program on a desktop of its own.
+  const owner = withRunningApp("workspaces-owner");
+  let guestApp: RunningApp | undefined;
+  after(async () => {
+    await guestApp?.stop();
+  });
+  const stamp = Date.now();
+  const ownerEmail = `ada.lovelace.${stamp}@example.com`;
+  const guestEmail = `grace.hopper.${stamp}@example.com`;
+  const personalName = `${nameFromEmail(ownerEmail)} - personal`;
+  let workspaceId = "";
+
+  owner.step("the invited user signs up on another machine", async () => {
+    guestApp = await RunningApp.launch("workspaces-guest");
+    await signUpWithPersonalWorkspace(guestApp.driver, guestEmail);
+  });
+
+  owner.step('a new user is offered "<name> - personal" as a personal workspace', async ({ driver }) => {
+    await (await visible(driver, 'input[placeholder="Email"]', undefined, 30_000)).sendKeys(ownerEmail);
+    await (await button(driver, "Send email code")).click();
+    const codes = await waitFor("the code to arrive in the mailbox", async () => {
+      const sent = await mailboxCodes(ownerEmail);
+      return sent.length > 0 ? sent : undefined;
+    });
+    await (await visible(driver, 'input[autocomplete="one-time-code"]')).sendKeys(codes[codes.length - 1]!);
+    await (await visible(driver, 'button[role="checkbox"]')).click();
+    await (await button(driver, "Submit")).click();
+    await waitForPath(driver, CREATE_PATH);
+    await visible(driver, "h1", "Create personal workspace");
+    const field = await visible(driver, 'input[placeholder="Enter workspace name"]');
+    assert.equal(await field.getAttribute("value"), personalName);
+    assert.equal((await pageUrl(driver)).searchParams.get("clerkId")?.startsWith("user_"), true);
+  });
+
+  owner.step('a name of 101 characters shows "Workspace name is too long" and keeps the button disabled', async ({ driver }) => {
+    const field = await visible(driver, 'input[placeholder="Enter workspace name"]');
+    await replaceText(driver, field, "w".repeat(101));
+    await visible(driver, "p", "Workspace name is too long");
+    const create = await button(driver, "Create Personal Workspace");
+    assert.equal(await create.isEnabled(), false, "the button while the name is too long");
+    await field.sendKeys(Key.BACK_SPACE);
+    await waitFor(
+      "the message to go and the button to enable at 100 characters",
+      async () => (await create.isEnabled()) && (await driver.findElements(By.xpath("//p[.='Workspace name is too long']"))).length === 0,
+    );
+    await replaceText(driver, field, personalName);
+    assert.equal(await field.getAttribute("value"), personalName);
+  });
+
+  owner.step("creating it opens the new workspace, listed under My Workspaces", async ({ driver }) => {
+    await keepConsoleProblems(driver);
+    await (await button(driver, "Create Personal Workspace")).click();
+    const notePath = await waitForPath(driver, /^\/app\/co_[^/]+\/[^/]+\/?$/, 60_000).catch(async (error: Error) => {
+      throw new Error(`${error.message}; the page reported:\n${await consoleProblems(driver)}`);
+    });
+    workspaceId = notePath.split("/")[2]!;
+    await openWorkspaces(driver);
+    await visible(driver, "h2", "My Workspaces");
+    const mine = await cardNamed(driver, "my-workspaces", personalName);
+    assert.ok(mine, "the new workspace is mine");
+    assert.equal((await cardsIn(driver, "shared-workspaces")).size, 0, "nothing is shared with a new user");
+  });
+
+  owner.step("the owner invites the other user by address", async ({ driver }) => {
+    const card = await cardNamed(driver, "my-workspaces", personalName);
+    await openCard(card);
+    await waitFor("the owner's row", async () => (await rowsOf(card)).some((row) => row.endsWith("owner")));
+    await (await button(driver, "Invite User")).click();
+    await visible(driver, "h2", "Invite to Workspace");
+    const send = await button(driver, "Send Invite");
+    assert.equal(await send.isEnabled(), false, "Send Invite with an empty address");
+    await (await visible(driver, 'input[type="email"]')).sendKeys(guestEmail);
+    await send.click();
+    const toast = await shownToast(driver);
+    assert.deepEqual(toast, { title: "Success", description: "User invited successfully" });
+    await (await button(driver, "Cancel")).click();
+    await waitFor("the dialog to close", async () => (await driver.findElements(By.css('[role="dialog"]'))).length === 0);
+    await waitFor("the invitation row", async () => (await rowsOf(card)).includes(`${guestEmail} (Invitation)`));
+  });
+
+  owner.step('the invited user accepts and finds the workspace under "Shared with me"', async () => {
+    const driver = guestApp!.driver;
+    await openWorkspaces(driver);
+    await clickWhenReady("the resync button to take a press", () => visible(driver, 'button[aria-label="Resync workspaces"]', undefined, 30_000));
+    const invitation = await visible(driver, '[data-testid="workspace-invitation"]', undefined, 30_000);
+    const text = await invitation.getText();
+    assert.ok(text.includes(personalName), `the invitation names the workspace: ${text}`);
+    assert.ok(text.includes(`Invited by ${ownerEmail}`), `the invitation names the inviter: ${text}`);
+    await (await button(driver, "Accept Invitation")).click();
+    await cardNamed(driver, "shared-workspaces", personalName);
+    await waitFor("the invitation to go", async () => (await driver.findElements(By.css('[data-testid="workspace-invitation"]'))).length === 0, { timeoutMs: 30_000 });
+  });
+
+  owner.step("the owner sees the new member and removes them", async ({ driver }) => {
+    const card = await cardNamed(driver, "my-workspaces", personalName);
+    const remove = await waitFor("the member's remove button", async () => {
+      const buttons = await card.findElements(By.css('[data-testid="member-row"] button[aria-label^="Remove "]'));
+      return buttons[0];
+    }, { timeoutMs: 30_000 });
+    await remove.click();
+    const toast = await waitFor("the removal's toast", async () => {
+      const shown = await shownToast(driver);
+      return shown.description === "User removed successfully" ? shown : undefined;
+    });
+    assert.equal(toast.title, "Success");
+    await waitFor("only the owner to be listed", async () => (await card.findElements(By.css('[data-testid="member-row"]'))).length === 1, { timeoutMs: 30_000 });
+  });
+
+  owner.step("the removed user can no longer load the workspace", async () => {
+    const driver = guestApp!.driver;
+    await driver.get(`app://localhost/app/${workspaceId}`);
+    await visible(driver, "h1", "Unauthorized", 30_000);
+    await visible(driver, "p", "You do not have access to this workspace");
+  });
+});
