@@ -8,6 +8,7 @@ import { FullContentError } from "@/components/feedback/full-content-error";
 import { useTheme } from "@/components/theme/use-theme";
 import { Toaster } from "@/components/ui/toaster";
 import { getShellOsStyles } from "@/lib/shell-os-styles";
+import { createDecorations, needsTitleBar } from "@/patching/title-bar";
 import { cn } from "@/lib/utils";
 import { logger } from "@/logger";
 import { AppEventListeners } from "@/state/app-event-listeners";
@@ -18,6 +19,7 @@ function AppToplevelStyles() {
   useEffect(() => {
     const frameClass = getShellOsStyles(osType());
     if (frameClass) document.documentElement.classList.add(frameClass);
+    if (needsTitleBar(osType())) createDecorations();
     document.documentElement.style.background = "transparent";
   }, []);
   return null;
