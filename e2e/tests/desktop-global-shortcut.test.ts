@@ -1,0 +1,44 @@
+// The OS-wide shortcut Super+Escape hides the focused window and, pressed again, shows it with the focus;
+// the window's own close button of the title bar hides it too.
+import assert from "node:assert/strict";
+import { describe } from "node:test";
+import { waitFor, withRunningApp } from "../src/index.ts";
+
+const registered = `return await window.__SUNDEW_INTERNALS__.invoke("plugin:global-shortcut|is_registered", { shortcut: "cmd+esc" });`;
+
+describe("OS-wide show/hide shortcut", () => {
+  const suite = withRunningApp("desktop-global-shortcut");
+  let window = 0;
+
+  suite.step("the page registers cmd+esc once it has mounted", async (app) => {
+    window = await app.mainWindow();
+    await app.pageLoaded();
+    await waitFor("the shortcut to be registered", () => app.inPage<boolean>(registered));
+  });
+
+  suite.step("Super+Escape on the focused window hides it; the program goes on", async (app) => {
+    await app.x11.activate(window);
+    await app.x11.press("super+Escape");
+    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
+    assert.equal(app.running, true, `process ${app.pid} is still running`);
+  });
+
+  suite.step("pressed again, it shows the window and gives it the focus", async (app) => {
+    await app.x11.press("super+Escape");
+    await waitFor("the window to show again", () => app.x11.isViewable(window));
+    await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
+  });
+
+  suite.step("the title bar's close button hides the window", async (app) => {
+    await waitFor("the caption buttons", () =>
+      app.inPage<boolean>(`return document.getElementById("sundew-caption-close") !== null;`),
+    );
+    const geometry = await app.x11.geometry(window);
+    await app.x11.xdotool("mousemove", "--sync", String(geometry.x + geometry.width - 29), String(geometry.y + 16));
+    await app.x11.xdotool("click", "1");
+    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
+    assert.equal(app.running, true, `process ${app.pid} is still running`);
+    await app.x11.press("super+Escape");
+    await waitFor("the window to show again", () => app.x11.isViewable(window));
+  });
+});
