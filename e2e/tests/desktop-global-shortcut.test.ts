@@ -24,6 +24,7 @@ describe("OS-wide show/hide shortcut", () => {
   });
 
   suite.step("pressed again, it shows the window and gives it the focus", async (app) => {
+    assert.equal(await app.x11.isViewable(window), false, "the window is hidden before the second press");
     await app.x11.press("super+Escape");
     await waitFor("the window to show again", () => app.x11.isViewable(window));
     await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
