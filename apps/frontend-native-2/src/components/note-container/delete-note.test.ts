@@ -1,9 +1,9 @@
-import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
+import { Entry, SundewWorkspace, type SundewAccount } from "@sundew/jazz-schema";
 import { describe, expect, it } from "vitest";
 import { createNote, createTestWorkspace } from "@/components/object-picker/test-support";
 import { deleteNoteAndPickNext } from "./delete-note";
 
-async function liveNoteIds(workspaceId: string, loadAs: Parameters<typeof SundewWorkspace.load>[1]["loadAs"]) {
+async function liveNoteIds(workspaceId: string, loadAs: SundewAccount) {
   const workspace = await SundewWorkspace.load(workspaceId, { loadAs, resolve: { notes: true } });
   if (!workspace.$isLoaded) throw new Error("workspace did not load");
   return workspace.notes.map((note) => note?.$jazz.id);

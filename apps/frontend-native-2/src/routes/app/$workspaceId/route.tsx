@@ -5,8 +5,14 @@ import { useCoState } from "jazz-tools/react";
 import { usePostHog } from "posthog-js/react";
 import { useEffect } from "react";
 import { ErrorBoundary, type FallbackProps } from "react-error-boundary";
+import { CollectionDetailsDialog } from "@/components/collections";
 import { FullContentError } from "@/components/feedback/full-content-error";
 import { FullContentLoading } from "@/components/feedback/full-content-loading";
+import { WorkspaceMemberDialog } from "@/components/members/workspace-member-dialog";
+import { OpenNoteDialog } from "@/components/open-note";
+import { QuestDetailsDialog } from "@/components/quests";
+import { TagDetailsDialog } from "@/components/tags";
+import { WorkspaceHotKeyManager } from "@/hotkeys";
 import { logger } from "@/logger";
 import { WorkspaceSearchParamsSchema } from "@/routes/-search-params";
 import { useCurrentUser } from "@/state/use-current-user";
@@ -83,6 +89,12 @@ function WorkspaceLayout() {
   return (
     <ErrorBoundary FallbackComponent={WorkspaceErrorFallback}>
       <Outlet />
+      <WorkspaceHotKeyManager />
+      <OpenNoteDialog />
+      <QuestDetailsDialog />
+      <TagDetailsDialog />
+      <CollectionDetailsDialog />
+      <WorkspaceMemberDialog />
     </ErrorBoundary>
   );
 }

@@ -1,9 +1,10 @@
 import { createFileRoute } from "@tanstack/react-router";
+import { MainScreen } from "@/components/main-screen/main-screen";
 
-/** The main screen of one note; its layouts, editor and chat come with the notes screens. */
-function EntryScreen() {
+/** The main screen of one note. */
+function RouteComponent() {
   const { entryId } = Route.useParams();
-  return <div data-testid="entry-screen" data-entry-id={entryId} className="h-full w-full" />;
+  return <MainScreen entryId={entryId} />;
 }
 
-export const Route = createFileRoute("/app/$workspaceId/$entryId/")({ component: EntryScreen });
+export const Route = createFileRoute("/app/$workspaceId/$entryId/")({ component: RouteComponent });
