@@ -146,7 +146,30 @@ class GtkWebWindow final : public Window {
 
   const std::string& label() const override { return label_; }
   Result<bool> is_visible() override { return bool(gtk_widget_get_visible(window_)); }
-  Result<bool> is_focused() override { return bool(gtk_window_is_active(GTK_WINDOW(window_))); }
+  Result<bool> is_focused() override {
+    // On X11 ask the server who holds the input focus: an OS-wide key grab makes GTK report the
+    // window inactive while the chord is down, although the focus never left it.
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    if (gw && GDK_IS_X11_WINDOW(gw) && gtk_widget_get_visible(window_)) {
+      Display* dpy = GDK_WINDOW_XDISPLAY(gw);
+      const ::Window own = GDK_WINDOW_XID(gw);
+      ::Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(dpy, &focus, &revert);
+      // The focus may sit on a child of the toplevel; walk up to the root.
+      for (int depth = 0; focus > PointerRoot && depth < 64; ++depth) {
+        if (focus == own) return true;
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(dpy, focus, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        focus = parent;
+      }
+      return false;
+    }
+    return bool(gtk_window_is_active(GTK_WINDOW(window_)));
+  }
   Result<void> show() override {
     gtk_widget_show(window_);
     return {};
