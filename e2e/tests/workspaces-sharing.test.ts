@@ -49,18 +49,6 @@ async function replaceText(driver: WebDriver, field: WebElement, text: string): 
   await field.sendKeys(text);
 }
 
-/** Clicks the element that `find` gives once it is there and takes the click (it may still be disabled or moving). */
-async function clickWhenReady(what: string, find: () => Promise<WebElement>): Promise<void> {
-  await waitFor(what, async () => {
-    const element = await find();
-    if (!(await element.isEnabled())) return false;
-    return element.click().then(
-      () => true,
-      () => false,
-    );
-  }, { timeoutMs: 30_000 });
-}
-
 /** Starts keeping the page's console errors and warnings, to explain a failure screen. */
 async function keepConsoleProblems(driver: WebDriver): Promise<void> {
   await driver.executeScript(`
@@ -188,8 +176,20 @@ describe("Workspaces, invitations and members", () => {
   owner.step('the invited user accepts and finds the workspace under "Shared with me"', async () => {
     const driver = guestApp!.driver;
     await openWorkspaces(driver);
-    await clickWhenReady("the resync button to take a press", () => visible(driver, 'button[aria-label="Resync workspaces"]', undefined, 30_000));
-    const invitation = await visible(driver, '[data-testid="workspace-invitation"]', undefined, 30_000);
+    // A press can land in the moment the visit's own sync disables the button; press again until the
+    // reloaded metadata shows the invitation, as a person would.
+    const invitation = await waitFor(
+      "the invitation after a resync",
+      async () => {
+        const shown = await driver.findElements(By.css('[data-testid="workspace-invitation"]'));
+        if (shown.length > 0) return shown[0];
+        const resync = await driver.findElements(By.css('button[aria-label="Resync workspaces"]'));
+        if (resync.length > 0 && (await resync[0]!.isEnabled())) await resync[0]!.click().catch(() => undefined);
+        await new Promise((resolve) => setTimeout(resolve, 1_500));
+        return undefined;
+      },
+      { timeoutMs: 60_000 },
+    );
     const text = await invitation.getText();
     assert.ok(text.includes(personalName), `the invitation names the workspace: ${text}`);
     assert.ok(text.includes(`Invited by ${ownerEmail}`), `the invitation names the inviter: ${text}`);
