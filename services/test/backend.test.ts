@@ -162,6 +162,7 @@ describe("back end", () => {
     expect(await trpcErrorCode(guestClient.acceptInvite.mutate({ workspaceId: wsId }))).toBe("NOT_FOUND");
 
     await ownerClient.inviteToWorkspace.mutate({ emailAddress: "Guest@Example.com", workspaceClerkId: owner.userId, workspaceId: wsId });
+    await ownerClient.inviteToWorkspace.mutate({ emailAddress: "someone.else@example.com", workspaceClerkId: owner.userId, workspaceId: wsId });
     expect(metadataOf(guest.userId).jazzWorkspaceInvitations).toEqual([{ name: "Shared", jazzWorkspaceId: wsId, invitedBy: "owner@example.com" }]);
     expect((await stack.backend.records.load(wsId))?.invitatedEmails).toContain("guest@example.com");
 
@@ -170,6 +171,8 @@ describe("back end", () => {
     expect(joined.jazzWorkspaceIds).toContain(wsId);
     expect(joined.jazzWorkspaceInvitations).toEqual([]);
     let workspace = await stack.backend.records.load(wsId);
+    // The accepted address leaves the pending invitations; another invited address stays.
+    expect([...(workspace?.invitatedEmails ?? [])]).toEqual(["someone.else@example.com"]);
     expect(workspace?.members[guest.userId]?.deleted).toBe(false);
     expect(workspace?.$jazz.owner.getRoleOf(guest.jazzAccountId)).toBe("writer");
 

@@ -47,7 +47,7 @@ async function memberOf(ctx: Ctx, userIdToLoad: string): Promise<MemberSpec & { 
     fullName: user.fullName,
     primaryEmailAddress: user.primaryEmailAddress ? { emailAddress: user.primaryEmailAddress.emailAddress } : null,
   });
-  return { clerkId: user.id, name, jazzAccountId, account };
+  return { clerkId: user.id, name, jazzAccountId, account, emails: user.emailAddresses.map((e) => e.emailAddress) };
 }
 
 /** Refuses unless the workspace is listed for its owner and the caller manages that owner. */

@@ -16,6 +16,8 @@ export interface MemberSpec {
   clerkId: string;
   name: string;
   jazzAccountId: string;
+  /** The person's e-mail addresses; invitations to any of them are settled when the person joins. */
+  emails?: readonly string[];
 }
 
 /** Sent for a group member that has no member record. */
@@ -95,7 +97,10 @@ export class WorkspaceRecords {
     await this.worker.$jazz.waitForAllCoValuesSync();
   }
 
-  /** Gives the account write access and a member record (undeleting an earlier one). */
+  /**
+   * Gives the account write access and a member record (undeleting an earlier one), and drops the person's
+   * addresses from the pending invitations, which are stored in lower case.
+   */
   async addMember(workspaceId: string, m: MemberSpec & { account: Account }): Promise<void> {
     const workspace = await this.require(workspaceId);
     const owner = workspace.$jazz.owner as Group;
@@ -105,6 +110,10 @@ export class WorkspaceRecords {
       existing.$jazz.set("deleted", false);
       existing.$jazz.set("jazzAccountId", m.jazzAccountId);
     } else workspace.members.$jazz.set(m.clerkId, this.member(owner, m));
+    const joined = new Set((m.emails ?? []).map((email) => email.trim().toLowerCase()));
+    if (workspace.invitatedEmails.some((email) => joined.has(email.toLowerCase()))) {
+      workspace.invitatedEmails.$jazz.remove((email) => joined.has(email.toLowerCase()));
+    }
     await this.worker.$jazz.waitForAllCoValuesSync();
   }
 
