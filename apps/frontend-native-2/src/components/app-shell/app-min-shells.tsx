@@ -8,10 +8,11 @@ import { WorkspaceHeaderButtons } from "@/components/app-shell/workspace-header-
 import { toggleVisibilityHotkey } from "@/hotkeys/hotkey-table";
 import { ShellShell } from "@/components/app-shell/shell-shell";
 import { useCoreAppState } from "@/state/core-app-state";
+import { UpdateStatus } from "@/updater/update-status";
 
 /**
- * The frame of the signed-in area: invitations; the workspace buttons while the window has the
- * focus inside a note; "Focus App" while it has not; the settings menu.
+ * The frame of the signed-in area: the update status; invitations; the workspace buttons while the
+ * window has the focus inside a note; "Focus App" while it has not; the settings menu.
  */
 export function AppLoggedInMinShell({ children }: { children: ReactNode }) {
   const isInFocus = useCoreAppState((s) => s.isInFocus);
@@ -21,6 +22,7 @@ export function AppLoggedInMinShell({ children }: { children: ReactNode }) {
     <AppMainTitle
       side={
         <HeaderControls>
+          <UpdateStatus />
           <InvitationsButton />
           {isInFocus && locationKind === "workspace" && <WorkspaceHeaderButtons />}
           {!isInFocus && (

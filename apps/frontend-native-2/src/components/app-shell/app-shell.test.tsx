@@ -9,10 +9,16 @@ import {
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { AppLoggedInMinShell } from "@/components/app-shell/app-min-shells";
 import { InvitationsButton } from "@/components/app-shell/invitations-button";
 import { locationKindOf } from "@/components/app-shell/location-kind";
 import { LoggedInSettingsMenu, LoggedOutSettingsMenu } from "@/components/app-shell/settings-menu";
 import { APP_VERSION } from "@/env";
+import { installFakeShell } from "@/hotkeys/global-shell-fake";
+import { useUpdateStore } from "@/updater/update-store";
+
+// The header as a shipped build draws it: the update status renders nowhere in "dev".
+vi.mock("@/env", async (actual) => ({ ...(await actual<typeof import("@/env")>()), ENVIRONMENT: "prod" }));
 
 const auth = vi.hoisted(() => ({
   user: null as null | { id: string; publicMetadata: Record<string, unknown> },
@@ -53,7 +59,10 @@ beforeEach(() => {
   auth.user = null;
   auth.signOut.mockClear();
 });
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 describe("locationKindOf", () => {
   it.each([
@@ -135,5 +144,30 @@ describe("invitations button", () => {
       expect(link?.textContent).toBe(`Invitations${badge}`);
       expect(link?.getAttribute("href")).toBe("/app/mgmt/workspace-select");
     }
+  });
+});
+
+describe("signed-in header", () => {
+  const controls = () => screen.getByTestId("header-controls").firstElementChild as HTMLElement;
+
+  it.each([
+    ["latest", false],
+    ["downloading", false],
+    ["ready_to_restart", true],
+  ] as const)("with the update store in %s the update button shows: %s", async (state, shown) => {
+    useUpdateStore.setState({ state: { state } });
+    await renderAt(<AppLoggedInMinShell>page</AppLoggedInMinShell>, "/app/mgmt/workspace-select");
+    const button = screen.queryByRole("button", { name: "Update Ready" });
+    expect(button !== null).toBe(shown);
+    // First in the row's order, so the reversed row draws it rightmost, after the settings menu.
+    if (button) expect(controls().firstElementChild).toBe(button);
+  });
+
+  it('"Update Ready" relaunches the program', async () => {
+    const shell = installFakeShell({ "plugin:process|restart": () => null });
+    useUpdateStore.setState({ state: { state: "ready_to_restart" } });
+    await renderAt(<AppLoggedInMinShell>page</AppLoggedInMinShell>, "/app/mgmt/workspace-select");
+    fireEvent.click(screen.getByRole("button", { name: "Update Ready" }));
+    await vi.waitFor(() => expect(shell.commands()).toContain("plugin:process|restart"));
   });
 });
