@@ -1,19 +1,33 @@
 import { SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account } from "jazz-tools";
 import { logger } from "@/logger";
-import { createNoteSearch, indexEntriesForNotes, type NoteSearch } from "./note-search";
+import { IncrementalNoteIndex, type NoteSearch } from "./note-search";
 
 /** Runs one build phase and logs its duration as a metric record. */
-async function timed<T>(opKind: string, run: () => T | Promise<T>): Promise<T> {
+async function timed<T>(opKind: string, run: () => T | Promise<T>, details?: (result: T) => object): Promise<T> {
   const start = performance.now();
   let success = false;
+  let extra: object = {};
   try {
     const result = await run();
     success = true;
+    extra = details?.(result) ?? {};
     return result;
   } finally {
-    logger().info(opKind, { opKind, duration: performance.now() - start, success, sd_log_metric: true });
+    logger().info(opKind, { opKind, duration: performance.now() - start, success, sd_log_metric: true, ...extra });
   }
+}
+
+/**
+ * The index kept for the last workspace searched, so that a rebuild converts and indexes only what changed.
+ * One is enough: the dialog searches the current workspace, and a workspace switch starts afresh.
+ */
+let kept: { key: string; index: IncrementalNoteIndex } | null = null;
+
+function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
+  const key = `${account.$jazz.id}/${workspaceId}`;
+  if (kept?.key !== key) kept = { key, index: new IncrementalNoteIndex() };
+  return kept.index;
 }
 
 /** The cache key of a workspace's search index. */
@@ -34,12 +48,17 @@ export async function buildFuzzySearch(account: Account, workspaceId: string): P
     if (!loaded.$isLoaded) throw new Error("Workspace not found");
     return loaded;
   });
-  const entries = await timed("fuzzy-index-parse-notes", () =>
-    indexEntriesForNotes(
-      workspace.notes.flatMap((note) =>
-        note?.$isLoaded ? [{ id: note.$jazz.id, deleted: note.deleted, html: note.text.toString() }] : [],
+  const index = indexFor(account, workspaceId);
+  const { entries } = await timed(
+    "fuzzy-index-parse-notes",
+    () =>
+      index.entries(
+        workspace.notes.flatMap((note) =>
+          note?.$isLoaded ? [{ id: note.$jazz.id, deleted: note.deleted, html: note.text.toString() }] : [],
+        ),
       ),
-    ),
+    ({ converted }) => ({ converted }),
   );
-  return timed("fuzzy-index-create", () => createNoteSearch(entries));
+  const { search } = await timed("fuzzy-index-create", () => index.update(entries), ({ changes }) => changes);
+  return search;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { createNoteSearch, indexEntriesForNotes, type IndexableNote } from "./note-search";
+import { createNoteSearch, IncrementalNoteIndex, indexEntriesForNotes, type IndexableNote } from "./note-search";
 
 const note = (id: string, html: string, deleted = false): IndexableNote => ({ id, html, deleted });
 
@@ -63,5 +63,64 @@ describe("result limits", () => {
 
   it("a search text lists at most 20", () => {
     expect(many("topic")).toHaveLength(20);
+  });
+});
+
+describe("IncrementalNoteIndex", () => {
+  const start = () => [
+    titled("a", "Meeting", "Room booking"),
+    titled("b", "Budget review", "Quarter numbers"),
+    titled("c", "Roadmap", "Launch in May"),
+    titled("d", "Travel plan", "Trains to Lyon"),
+  ];
+  const rebuild = (index: IncrementalNoteIndex, notes: IndexableNote[]) => {
+    const { entries, converted } = index.entries(notes);
+    const { search, changes } = index.update(entries);
+    return { search, changes: { converted, ...changes } };
+  };
+  const queries = ["", "meeting", "meetign", "budget", "lyon", "launch", "ideas", "zzz"];
+
+  it.each<[string, (notes: IndexableNote[]) => IndexableNote[], { converted: number; upserted: number; removed: number }]>([
+    ["nothing changed", (n) => n, { converted: 0, upserted: 0, removed: 0 }],
+    ["a body edited", (n) => n.map((x) => (x.id === "c" ? titled("c", "Roadmap", "Launch in June, then ideas") : x)), { converted: 1, upserted: 1, removed: 0 }],
+    ["a title renamed", (n) => n.map((x) => (x.id === "a" ? titled("a", "Standup", "Room booking") : x)), { converted: 1, upserted: 1, removed: 0 }],
+    ["a title renamed to tie with an unchanged one", (n) => n.map((x) => (x.id === "c" ? titled("c", "Budget prefer") : x)), { converted: 1, upserted: 1, removed: 0 }],
+    ["a note deleted", (n) => n.map((x) => (x.id === "b" ? { ...x, deleted: true } : x)), { converted: 0, upserted: 0, removed: 1 }],
+    ["a note emptied", (n) => n.map((x) => (x.id === "d" ? note("d", "<p></p>") : x)), { converted: 1, upserted: 0, removed: 1 }],
+    ["a note gone from the list", (n) => n.filter((x) => x.id !== "a"), { converted: 0, upserted: 0, removed: 1 }],
+    ["a new note first", (n) => [titled("e", "Ideas", "Meeting snacks"), ...n], { converted: 1, upserted: 1, removed: 0 }],
+  ])("after %s it answers as a fresh index does, converting only what changed", (_case, change, expected) => {
+    const index = new IncrementalNoteIndex();
+    const first = rebuild(index, start());
+    expect(first.changes).toMatchObject({ converted: 4, rebuilt: true });
+    const notes = change(start());
+    const { search, changes } = rebuild(index, notes);
+    expect(changes).toEqual({ ...expected, rebuilt: false });
+    const fresh = createNoteSearch(indexEntriesForNotes(notes));
+    for (const text of queries) expect(ids(search, text), text).toEqual(ids(fresh, text));
+  });
+
+  it("a note deleted and later restored is found again", () => {
+    const index = new IncrementalNoteIndex();
+    rebuild(index, start());
+    rebuild(index, start().map((x) => (x.id === "d" ? { ...x, deleted: true } : x)));
+    expect(ids(rebuild(index, start()).search, "lyon")).toEqual(["d"]);
+  });
+
+  it("edits of many notes at once rebuild the searcher from every entry", () => {
+    const notes = Array.from({ length: 300 }, (_, i) => titled(`n${i}`, `Topic ${i}`));
+    const index = new IncrementalNoteIndex();
+    rebuild(index, notes);
+    const edited = notes.map((x, i) => (i < 250 ? titled(x.id, `Subject ${i}`) : x));
+    const { search, changes } = rebuild(index, edited);
+    expect(changes).toMatchObject({ converted: 250, rebuilt: true });
+    expect(ids(search, "subject 7")).toEqual(ids(createNoteSearch(indexEntriesForNotes(edited)), "subject 7"));
+  });
+
+  it("the empty text lists the newest entries in the notes' current order", () => {
+    const index = new IncrementalNoteIndex();
+    rebuild(index, start());
+    const reordered = [titled("e", "Ideas"), ...start().reverse()];
+    expect(ids(rebuild(index, reordered).search, "")).toEqual(["e", "d", "c", "b", "a"]);
   });
 });
