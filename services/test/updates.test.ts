@@ -1,8 +1,9 @@
 import { createHash, createPublicKey, verify } from "node:crypto";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { minisignKey, minisignSign } from "../src/minisign.ts";
 import { LINUX_TARGET, startUpdatesServer, type UpdatesServer } from "../src/updates.ts";
 import { testSecrets } from "./support/secrets.ts";
 
@@ -75,5 +76,29 @@ describe("update endpoint", () => {
 
   it("refuses a version that is not semantic", () => {
     expect(() => updates.publish("next", Buffer.from("x"))).toThrow(/semantic/);
+  });
+
+  it("signs a package exactly as it signs the shell's update-package fixture", async () => {
+    // The shell's unit tests verify that fixture; Ed25519 is deterministic, so any change to the format
+    // signed here shows as a difference.
+    const folder = join(import.meta.dirname, "../../apps/frontend-native-2/shell/tests/fixtures/update-package");
+    const read = (name: string) => readFileSync(join(folder, name));
+    const key = minisignKey(read("signer.key.pem").toString(), read("minisign.pub").toString());
+    const signatureFile = Buffer.from(read("signature.b64").toString().trim(), "base64").toString();
+    const comment = /^trusted comment: (.*)$/m.exec(signatureFile)?.[1] ?? "";
+    expect(comment).toMatch(/^timestamp:\d+\tfile:sundew-notes-0\.4\.79-linux-x86_64\.tar\.gz$/);
+    expect(minisignSign(key, read("package.tar.gz"), comment)).toBe(signatureFile);
+
+    // What the manifest carries is base64 of that same signature file.
+    const pkg = read("package.tar.gz");
+    const release = updates.publish("0.4.79", pkg);
+    const manifest = (await (await fetch(`${updates.url}/api/update`)).json()) as any;
+    const published = Buffer.from(manifest.platforms[LINUX_TARGET].signature, "base64").toString();
+    expect(manifest.platforms[LINUX_TARGET].signature).toBe(release.signature);
+    const publishedComment = /^trusted comment: (.*)$/m.exec(published)?.[1] ?? "";
+    expect(publishedComment).toContain(`file:${release.file}`);
+    const s = testSecrets();
+    expect(published).toBe(minisignSign(minisignKey(s.minisignPrivateKeyPem, s.minisignPublicKey), pkg, publishedComment));
+    updates.withdraw();
   });
 });
