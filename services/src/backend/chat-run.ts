@@ -1,7 +1,13 @@
-import { randomBytes } from "node:crypto";
+import { setTimeout as sleep } from "node:timers/promises";
 import { co, type Account, type Group } from "jazz-tools";
+import { z } from "zod";
 import { Chat, ChatMessageTextPart, ChatMessageToolUIPart, SundewWorkspace } from "@sundew/jazz-schema";
-import { aiToolWorkspaceSearchAgent, sdObjectId } from "@sundew/shared-model";
+import { plainTextOfHtml } from "./chat-text.ts";
+import { ToolAccessError, WorkspaceTools, type ChatTool } from "./chat-tools.ts";
+import { NOTE_TOOLS_OFF, WEB_UNAVAILABLE, type ChatModel, type ConversationItem, type ModelToolCall } from "./model.ts";
+import { BuiltInModel } from "./model-builtin.ts";
+
+export { plainTextOfHtml } from "./chat-text.ts";
 
 export interface ChatRunRequest {
   userId: string;
@@ -13,40 +19,56 @@ export interface ChatRunRequest {
 /** Why a run was refused before it started. */
 export class ChatRunRefused extends Error {}
 
-const BLOCK_END = /<\/(p|h[1-6]|li|pre|blockquote|div)>|<br\s*\/?>/gi;
-
-/** The visible text of stored HTML, one line per block. */
-export function plainTextOfHtml(html: string): string {
-  return html
-    .replace(BLOCK_END, "\n")
-    .replace(/<[^>]*>/g, "")
-    .replace(/&nbsp;/g, " ")
-    .replace(/&lt;/g, "<")
-    .replace(/&gt;/g, ">")
-    .replace(/&quot;/g, '"')
-    .replace(/&#39;/g, "'")
-    .replace(/&amp;/g, "&")
-    .split("\n")
-    .map((l) => l.trim())
-    .filter(Boolean)
-    .join("\n");
+export interface ChatRunnerOptions {
+  model?: ChatModel;
+  /** Pause between streamed pieces of a text part, so a reader sees the text grow. */
+  streamPauseMs?: number;
+  /** Most model steps of one run. */
+  maxSteps?: number;
 }
 
-function escapeHtml(text: string): string {
-  return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
+type PreparedChat = Awaited<ReturnType<ChatRunner["prepare"]>>;
+
+const SYSTEM_PROMPT =
+  "You are the assistant of a notes workspace. Answer in markdown. Workspace objects are named by canonical URL ids; " +
+  "link an object as [title](id). Use the tools to look into the workspace and to create or link objects when asked.";
+
+/** Pieces of a text to write one after the other: a few words each. */
+export function streamPieces(text: string, wordsPerPiece = 4): string[] {
+  const words = text.match(/\S+\s*|\s+/g) ?? [];
+  const pieces: string[] = [];
+  for (let i = 0; i < words.length; i += wordsPerPiece) pieces.push(words.slice(i, i + wordsPerPiece).join(""));
+  return pieces;
 }
 
-/** Words of a question worth searching for. */
-function searchTerms(question: string): string[] {
-  return [...new Set(question.toLowerCase().match(/[\p{L}\p{N}]{3,}/gu) ?? [])];
+/** The text of a message's text parts; typed prompts are plain text, records created elsewhere may hold HTML. */
+function messageText(message: PreparedChat["chat"]["messages"][number]): string {
+  const texts = message.parts.flatMap((p) => (p.$isLoaded && p.type === "text" && p.text.$isLoaded ? [p.text.toString()] : []));
+  const text = texts.join("\n");
+  return /<\/?[a-z][^>]*>/i.test(text) ? plainTextOfHtml(text) : text.trim();
 }
 
 /**
- * Runs chats with the built-in deterministic model: it searches the workspace's notes for the question's words
- * through the workspace search tool, answers with the matching notes, and says that web search is unavailable.
+ * Runs chats: an agent loop in which the model (the built-in planner, or an outside endpoint when one is
+ * configured) answers step by step, calling the workspace tools of the chat's member. Every tool call and
+ * every answer is written into the reply message as it happens; the chat ends "human", or "error" with the
+ * reason. A stop by the user (`cancelled`) ends the run at the next write, and leaves the record as it is.
  */
 export class ChatRunner {
-  constructor(private readonly worker: Account) {}
+  private readonly model: ChatModel;
+  private readonly streamPauseMs: number;
+  private readonly maxSteps: number;
+  /** The run that owns each chat; an older run of the same chat stops writing. */
+  private readonly current = new Map<string, symbol>();
+
+  constructor(
+    private readonly worker: Account,
+    opts: ChatRunnerOptions = {},
+  ) {
+    this.model = opts.model ?? new BuiltInModel();
+    this.streamPauseMs = opts.streamPauseMs ?? 30;
+    this.maxSteps = opts.maxSteps ?? 8;
+  }
 
   /** Checks that the chat is the caller's in that workspace and the reply message is an assistant message of it. */
   async prepare(req: ChatRunRequest) {
@@ -58,111 +80,156 @@ export class ChatRunner {
     const member = workspace.members[req.userId];
     if (!member || member.deleted) throw new ChatRunRefused("Not a member of this workspace");
     if (!member.chats.some((c) => c?.$jazz.id === req.chatId)) throw new ChatRunRefused("Chat not found");
-    const chat = await this.loadChat(req.chatId);
-    const reply = chat?.messages.find((m) => m.$jazz.id === req.replyMessageId);
-    if (!chat || !reply || reply.role !== "assistant") throw new ChatRunRefused("Reply message not found");
-    return { chat, reply };
-  }
-
-  private async loadChat(chatId: string) {
-    const chat = await Chat.load(chatId, {
+    const chat = await Chat.load(req.chatId, {
       resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } }, config: true },
       loadAs: this.worker,
     });
-    return chat.$isLoaded ? chat : null;
-  }
-
-  private async cancelled(chatId: string): Promise<boolean> {
-    const chat = await Chat.load(chatId, { loadAs: this.worker });
-    return !chat.$isLoaded || chat.cancelled;
+    const reply = chat.$isLoaded ? chat.messages.find((m) => m.$jazz.id === req.replyMessageId) : undefined;
+    if (!chat.$isLoaded || !reply || reply.role !== "assistant") throw new ChatRunRefused("Reply message not found");
+    return { chat, reply };
   }
 
   /** Checks the request, then writes the reply in the background; `done` settles when the run ends. */
   async start(req: ChatRunRequest): Promise<{ done: Promise<void> }> {
     const prepared = await this.prepare(req);
-    return { done: this.write(req, prepared) };
+    const run = Symbol(req.chatId);
+    this.current.set(req.chatId, run);
+    const done = this.write(req, prepared, run).finally(() => {
+      if (this.current.get(req.chatId) === run) this.current.delete(req.chatId);
+    });
+    return { done };
   }
 
-  /** Writes the reply; the chat ends "human", or "error" with the reason; a stop by the user is left as it is. */
-  private async write(req: ChatRunRequest, { chat, reply }: Awaited<ReturnType<ChatRunner["prepare"]>>): Promise<void> {
+  /** Whether the run must stop: the user stopped the chat, or a newer run took it over. */
+  private async stopped(chatId: string, run: symbol): Promise<boolean> {
+    if (this.current.get(chatId) !== run) return true;
+    const chat = await Chat.load(chatId, { loadAs: this.worker });
+    return !chat.$isLoaded || chat.cancelled;
+  }
+
+  private async write(req: ChatRunRequest, { chat, reply }: PreparedChat, run: symbol): Promise<void> {
+    const stopped = () => this.stopped(req.chatId, run);
+    const abort = new AbortController();
+    const unsubscribe = Chat.subscribe(req.chatId, { loadAs: this.worker }, (c) => {
+      if (c.cancelled) abort.abort();
+    });
     try {
-      if (await this.cancelled(req.chatId)) return;
+      if (await stopped()) return;
       chat.$jazz.set("state", "ai");
       // A retry fills the same message again: what an earlier run wrote is replaced.
       if (reply.parts.length > 0) reply.parts.$jazz.splice(0, reply.parts.length);
       const owner = reply.parts.$jazz.owner as Group;
+
       const index = chat.messages.findIndex((m) => m.$jazz.id === req.replyMessageId);
-      const question = chat.messages
-        .slice(0, index)
-        .reverse()
-        .find((m) => m.role === "user");
-      const textPart = question?.parts.find((p) => p.$isLoaded && p.type === "text");
-      const questionText = plainTextOfHtml(textPart?.$isLoaded && textPart.text.$isLoaded ? textPart.text.toString() : "");
+      const conversation: ConversationItem[] = [{ role: "system", content: SYSTEM_PROMPT }];
+      for (const message of chat.messages.slice(0, index)) {
+        const content = messageText(message);
+        if (message.role === "user" && content) conversation.push({ role: "user", content });
+        else if (message.role === "assistant" && content) conversation.push({ role: "assistant", content });
+      }
+      if (!conversation.some((c) => c.role === "user")) conversation.push({ role: "user", content: "" });
 
-      const paragraphs: string[] = [];
-      if (chat.config.useNoteSearch) {
-        const found = await this.searchNotes(req.workspaceId, questionText);
-        if (await this.cancelled(req.chatId)) return;
-        const output = aiToolWorkspaceSearchAgent.outputSchema.parse({
-          summary: found.length ? `${found.length} matching note${found.length === 1 ? "" : "s"}` : "No matching notes",
-          results: found,
-        });
-        reply.parts.$jazz.push(
-          ChatMessageToolUIPart.create(
-            {
-              type: "tool",
-              typeName: aiToolWorkspaceSearchAgent.key,
-              text: co.richText().create("", owner),
-              toolCallId: `call_${randomBytes(8).toString("hex")}`,
-              state: "output-available",
-              input: null,
-              output: null,
-              inputV2: co.plainText().create(JSON.stringify({ query: questionText }), owner),
-              outputV2: co.plainText().create(JSON.stringify(output), owner),
-              errorText: "",
-              providerExecuted: true,
-            },
-            owner,
-          ),
-        );
-        if (found.length) {
-          const items = found.map((n) => `<li><p><a href="${escapeHtml(n.id)}">${escapeHtml(n.title)}</a></p></li>`).join("");
-          paragraphs.push(`<p>These notes of the workspace match your question:</p><ul>${items}</ul>`);
-        } else paragraphs.push("<p>I found no note in this workspace that matches your question.</p>");
-      } else paragraphs.push("<p>Note tools are turned off for this chat, so I cannot look into the workspace.</p>");
-      if (chat.config.useWebSearch) paragraphs.push("<p>Web search is unavailable offline.</p>");
+      const useNotes = chat.config.useNoteSearch;
+      const webAccess = chat.config.useWebSearch;
+      const tools: ChatTool[] = useNotes ? (await WorkspaceTools.open(this.worker, req.workspaceId, req.userId)).tools() : [];
+      const definitions = tools.map((t) => ({ name: t.key, description: t.description, parameters: z.toJSONSchema(t.inputSchema, { io: "input" }) as Record<string, unknown> }));
+      conversation[0] = {
+        role: "system",
+        content: `${SYSTEM_PROMPT}${useNotes ? "" : ` ${NOTE_TOOLS_OFF}`}${webAccess ? ` ${WEB_UNAVAILABLE}` : " Web access is turned off for this chat."}`,
+      };
 
-      if (await this.cancelled(req.chatId)) return;
-      reply.parts.$jazz.push(ChatMessageTextPart.create({ type: "text", text: co.richText().create(paragraphs.join(""), owner), state: "done" }, owner));
-      if (await this.cancelled(req.chatId)) return;
+      for (let step = 0; step < this.maxSteps; step++) {
+        const next = await this.model.next(conversation, { tools: definitions, webAccess, signal: abort.signal });
+        if (await stopped()) return;
+        if (next.text && !(await this.streamText(owner, reply, next.text, stopped))) return;
+        conversation.push({ role: "assistant", content: next.text, ...(next.toolCalls.length ? { toolCalls: next.toolCalls } : {}) });
+        if (next.toolCalls.length === 0) break;
+        for (const toolCall of next.toolCalls) {
+          const result = await this.callTool(owner, reply, tools, toolCall, stopped);
+          if (result === null) return;
+          conversation.push({ role: "tool", toolCallId: toolCall.id, name: toolCall.name, content: result });
+        }
+      }
+      if (await stopped()) return;
       chat.$jazz.set("state", "human");
     } catch (err) {
-      if (!(await this.cancelled(req.chatId))) {
+      if (!(await stopped())) {
         chat.$jazz.set("errorText", err instanceof Error ? err.message : String(err));
         chat.$jazz.set("state", "error");
       }
     } finally {
+      unsubscribe();
       await this.worker.$jazz.waitForAllCoValuesSync();
     }
   }
 
-  /** Notes whose text holds every word of the question (or any, when none holds all), at most ten. */
-  private async searchNotes(workspaceId: string, question: string) {
-    const workspace = await SundewWorkspace.load(workspaceId, {
-      resolve: { notes: { $each: { text: true, $onError: "catch" } } },
-      loadAs: this.worker,
-    });
-    if (!workspace.$isLoaded) return [];
-    const terms = searchTerms(question);
-    const notes = [];
-    for (const n of workspace.notes) {
-      if (!n.$isLoaded || n.deleted) continue;
-      const text = plainTextOfHtml(n.text.toString());
-      const lower = text.toLowerCase();
-      notes.push({ id: n.$jazz.id, title: text.split("\n")[0] ?? "", hits: terms.filter((t) => lower.includes(t)).length });
+  /** Writes a text part piece by piece; false when the run was stopped on the way. */
+  private async streamText(owner: Group, reply: PreparedChat["reply"], text: string, stopped: () => Promise<boolean>): Promise<boolean> {
+    const part = ChatMessageTextPart.create({ type: "text", text: co.richText().create("", owner), state: "streaming" }, owner);
+    reply.parts.$jazz.push(part);
+    let written = "";
+    for (const piece of streamPieces(text)) {
+      if (await stopped()) return false;
+      written += piece;
+      part.text.$jazz.applyDiff(written);
+      await part.$jazz.waitForSync();
+      if (this.streamPauseMs > 0) await sleep(this.streamPauseMs);
     }
-    const all = notes.filter((n) => terms.length > 0 && n.hits === terms.length);
-    const chosen = (all.length ? all : notes.filter((n) => n.hits > 0)).sort((a, b) => b.hits - a.hits).slice(0, 10);
-    return chosen.map((n) => ({ id: sdObjectId(workspaceId, "notes", n.id), title: n.title || "Untitled", meta: {} }));
+    if (await stopped()) return false;
+    part.$jazz.set("state", "done");
+    return true;
+  }
+
+  /**
+   * Records a tool call in the reply ("input-available"), runs it and records its output, or its error
+   * ("output-error"). Answers the result as the model reads it, or null when the run was stopped.
+   */
+  private async callTool(owner: Group, reply: PreparedChat["reply"], tools: ChatTool[], toolCall: ModelToolCall, stopped: () => Promise<boolean>): Promise<string | null> {
+    if (await stopped()) return null;
+    const part = ChatMessageToolUIPart.create(
+      {
+        type: "tool",
+        typeName: toolCall.name,
+        text: co.richText().create("", owner),
+        toolCallId: toolCall.id,
+        state: "input-available",
+        input: null,
+        output: null,
+        inputV2: co.plainText().create(toolCall.arguments, owner),
+        errorText: "",
+        providerExecuted: true,
+      },
+      owner,
+    );
+    reply.parts.$jazz.push(part);
+    await part.$jazz.waitForSync();
+
+    let output: string;
+    let error: string | null = null;
+    try {
+      const tool = tools.find((t) => t.key === toolCall.name);
+      if (!tool) throw new ToolAccessError(`The tool ${toolCall.name} is not available in this chat`);
+      let input: unknown;
+      try {
+        input = JSON.parse(toolCall.arguments);
+      } catch {
+        throw new Error("The tool input is not valid JSON");
+      }
+      output = JSON.stringify(await tool.run(input));
+    } catch (err) {
+      error = err instanceof z.ZodError ? `Invalid tool input: ${z.prettifyError(err)}` : err instanceof Error ? err.message : String(err);
+      output = JSON.stringify({ error });
+    }
+    await this.worker.$jazz.waitForAllCoValuesSync();
+    if (await stopped()) return null;
+    if (error === null) {
+      part.$jazz.set("outputV2", co.plainText().create(output, owner));
+      part.$jazz.set("state", "output-available");
+    } else {
+      part.$jazz.set("errorText", error);
+      part.$jazz.set("state", "output-error");
+    }
+    await part.$jazz.waitForSync();
+    return output;
   }
 }

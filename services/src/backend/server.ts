@@ -7,6 +7,8 @@ import { applyCors, closeServer, HttpError, listen, readJson, sendJson } from ".
 import { callerFrom, type TokenVerification } from "./caller.ts";
 import { ChatRunner, ChatRunRefused } from "./chat-run.ts";
 import { Directory } from "./directory.ts";
+import type { ChatModel } from "./model.ts";
+import { endpointModelFromEnv } from "./model-openai.ts";
 import { KeyedLock } from "./keyed-lock.ts";
 import { appRouter } from "./router.ts";
 import { DEFAULT_LIMITS, DescribeError, fetchDescription, parseFetchableUrl, type FetchLimits } from "./web-content.ts";
@@ -24,6 +26,10 @@ export interface BackendOptions {
   syncUrl: string;
   dataDir: string | null;
   fetchLimits?: FetchLimits;
+  /** The model of chat runs; default: the endpoint configured in the environment, else the built-in model. */
+  chatModel?: ChatModel;
+  /** Pause between streamed pieces of a reply's text. */
+  streamPauseMs?: number;
 }
 
 export interface BackendServer {
@@ -45,7 +51,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
   const locks = new KeyedLock();
   const verification: TokenVerification = { jwtKey: opts.jwtKey, issuer: opts.authUrl };
   const limits = opts.fetchLimits ?? DEFAULT_LIMITS;
-  const runner = new ChatRunner(worker.account);
+  const runner = new ChatRunner(worker.account, { model: opts.chatModel ?? endpointModelFromEnv() ?? undefined, streamPauseMs: opts.streamPauseMs });
   const runs = new Set<Promise<void>>();
 
   const trpc = createHTTPHandler({
