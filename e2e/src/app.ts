@@ -23,6 +23,12 @@ export function requireShell(binary = shellBinary): void {
   }
 }
 
+/** How `RunningApp.launch` differs from a plain start of the built program. */
+export interface LaunchOptions {
+  binary?: string;
+  prepare?: (run: Run, x11: X11) => Promise<void> | void;
+}
+
 export class RunningApp {
   private constructor(
     readonly label: string,
@@ -35,14 +41,20 @@ export class RunningApp {
     readonly logFile: string,
   ) {}
 
-  /** Starts a private desktop, WebKitWebDriver, and the program with --automation. */
-  static async launch(label: string): Promise<RunningApp> {
-    requireShell();
+  /**
+   * Starts a private desktop, WebKitWebDriver, and the program with --automation. `options.binary` runs
+   * another copy of the program; `options.prepare` runs once the desktop and its bus are up, before the
+   * program starts (it may add to `run.env`, which the program inherits).
+   */
+  static async launch(label: string, options: LaunchOptions = {}): Promise<RunningApp> {
+    const binary = options.binary ?? shellBinary;
+    requireShell(binary);
     const run = new Run(label);
     try {
       const x11 = await startDesktop(run);
+      await options.prepare?.(run, x11);
       const server = await startDriverServer(run);
-      const driver = await openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
+      const driver = await openSession(server, { binary, browserName, args: ["--automation"] });
       // Ending the session closes the program; bounded, since the processes are killed afterwards anyway.
       run.defer(() => within("the WebDriver session to end", driver.quit(), 10_000).catch(() => undefined));
       // WebKitWebDriver starts one process: the program (or a wrapper that SUNDEW_E2E_SHELL names).
