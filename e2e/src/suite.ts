@@ -1,7 +1,7 @@
 // A test suite around one running program: started before its steps, stopped after them whatever happened,
 // with evidence saved for every step that fails.
 import { after, before, test } from "node:test";
-import { RunningApp } from "./app.ts";
+import { RunningApp, type LaunchOptions } from "./app.ts";
 
 export interface AppSuite {
   /** The running program; only valid inside a step. */
@@ -10,11 +10,14 @@ export interface AppSuite {
   step(name: string, body: (app: RunningApp) => Promise<void>): void;
 }
 
-/** Call inside `describe`: launches the program for the suite's steps, which run in order. */
-export function withRunningApp(label: string): AppSuite {
+/**
+ * Call inside `describe`: launches the program for the suite's steps, which run in order. `options` is asked
+ * for the launch's options when the program starts (after the suite's own earlier `before` hooks).
+ */
+export function withRunningApp(label: string, options: () => LaunchOptions | Promise<LaunchOptions> = () => ({})): AppSuite {
   let current: RunningApp | undefined;
   before(async () => {
-    current = await RunningApp.launch(label);
+    current = await RunningApp.launch(label, await options());
   });
   after(async () => {
     await current?.stop();
