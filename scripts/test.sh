@@ -6,6 +6,12 @@ cd "$(dirname "$0")/.."
 echo "== shell unit tests (CTest)"
 ctest --test-dir build/shell --output-on-failure -j"$(nproc)"
 
+echo "== fuzz targets (libFuzzer, bounded runs)"
+cmake -S apps/frontend-native-2/shell/tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DFUZZ_SECONDS="${FUZZ_SECONDS:-20}" >/dev/null
+cmake --build build/fuzz -j"$(nproc)"
+ctest --test-dir build/fuzz --output-on-failure -j"$(nproc)"
+
 echo "== type checks"
 for cfg in apps/frontend-native-2/tsconfig.json packages/*/tsconfig.json services/tsconfig.json e2e/tsconfig.json; do
   [ -f "$cfg" ] || continue

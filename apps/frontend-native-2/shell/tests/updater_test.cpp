@@ -109,5 +109,38 @@ TEST(UpdateVersions, OnlyNewerVersionsAreUpdates) {
   EXPECT_FALSE(is_newer_version("latest", "0.4.78"));
 }
 
+TEST(UpdateManifest, OffersTheTargetsPackageOfANewerVersion) {
+  struct Case {
+    const char* body;
+    const char* installed;
+    const char* version;  // expected offer; "" = nothing offered
+  };
+  const char* flat = R"({"version":"v0.5.0","url":"https://u/p.tar.gz","signature":"c2ln","notes":"n"})";
+  const char* nested = R"({"version":"0.5.0","platforms":{"linux-x86_64":{"url":"https://u/p","signature":"c2ln"}}})";
+  for (const Case& c : {Case{flat, "", "0.5.0"}, Case{nested, "", "0.5.0"}, Case{flat, "0.5.0", ""},
+                        Case{flat, "0.4.90", "0.5.0"}, Case{R"({"version":"0.4.78","url":"u","signature":"s"})", "", ""}}) {
+    auto r = parse_update_manifest(c.body, "0.4.78", c.installed, "linux-x86_64");
+    ASSERT_TRUE(r) << c.body << ": " << r.error();
+    if (*c.version == '\0') {
+      EXPECT_FALSE(r->has_value()) << c.body;
+      continue;
+    }
+    ASSERT_TRUE(r->has_value()) << c.body;
+    EXPECT_EQ((*r)->version, c.version);
+    EXPECT_FALSE((*r)->url.empty());
+    EXPECT_EQ((*r)->signature, "c2ln");
+  }
+}
+
+TEST(UpdateManifest, RefusesManifestsOfAnotherShape) {
+  for (const char* body : {"", "[]", "null", "{", R"({"url":"u","signature":"s"})", R"({"version":5,"url":"u","signature":"s"})",
+                           R"({"version":"latest","url":"u","signature":"s"})", R"({"version":"0.5.0","url":"u"})",
+                           R"({"version":"0.5.0","url":7,"signature":"s"})", R"({"version":"0.5.0","platforms":[1]})",
+                           R"({"version":"0.5.0","platforms":{"linux-x86_64":"u"}})",
+                           R"({"version":"0.5.0","platforms":{"darwin-aarch64":{"url":"u","signature":"s"}}})"}) {
+    EXPECT_FALSE(parse_update_manifest(body, "0.4.78", "", "linux-x86_64")) << body;
+  }
+}
+
 }  // namespace
 }  // namespace sundew

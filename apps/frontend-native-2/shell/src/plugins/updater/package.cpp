@@ -80,4 +80,34 @@ Result<bool> is_newer_version(std::string_view offered, std::string_view running
   return a->compare(*b) > 0;
 }
 
+Result<std::optional<UpdateOffer>> parse_update_manifest(std::string_view body, std::string_view running,
+                                                         std::string_view installed, std::string_view target_key) {
+  Json manifest = Json::parse(body, nullptr, false);
+  if (manifest.is_discarded() || !manifest.is_object()) return Error{"the update manifest is not valid"};
+  auto version = string_member(manifest, "version");
+  if (!version) return Error{"the update manifest is not valid"};
+  if (version->starts_with('v')) version->erase(0, 1);
+  auto newer = is_newer_version(*version, running);
+  if (!newer) return Error{"the update manifest is not valid: " + newer.error()};
+  if (!installed.empty()) {
+    auto beyond = is_newer_version(*version, installed);
+    if (!beyond) return Error{"the update manifest is not valid: " + beyond.error()};
+    if (!*beyond) return std::optional<UpdateOffer>{};
+  }
+  if (!*newer) return std::optional<UpdateOffer>{};
+  const Json* platform = &manifest;
+  if (const auto platforms = manifest.find("platforms"); platforms != manifest.end()) {
+    if (!platforms->is_object()) return Error{"the update manifest is not valid: platforms must be an object"};
+    const auto it = platforms->find(target_key);
+    if (it == platforms->end() || !it->is_object()) {
+      return Error{"the update has no package for " + std::string(target_key)};
+    }
+    platform = &*it;
+  }
+  auto url = string_member(*platform, "url");
+  auto signature = string_member(*platform, "signature");
+  if (!url || !signature) return Error{"the update manifest is not valid: url and signature are required"};
+  return std::optional<UpdateOffer>{UpdateOffer{*version, *url, *signature, std::move(manifest)}};
+}
+
 }  // namespace sundew

@@ -3,6 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json_util.h"
 #include "core/result.h"
 
 namespace sundew {
@@ -12,5 +17,20 @@ Result<std::string> executable_from_package(std::string_view tar_gz);
 
 // Whether an offered version is newer than the running one (both semantic versions).
 Result<bool> is_newer_version(std::string_view offered, std::string_view running);
+
+// What a manifest offers for one target: the version without a leading "v", where the package
+// lies and its signature, and the manifest itself.
+struct UpdateOffer {
+  std::string version;
+  std::string url;
+  std::string signature;
+  Json manifest;
+};
+
+// Reads an update manifest's text. Nothing is offered when its version is not newer than
+// `running`, or not newer than `installed` once an update was installed (empty: none was).
+// Manifests of another shape are refused with a reason, never thrown over.
+Result<std::optional<UpdateOffer>> parse_update_manifest(std::string_view body, std::string_view running,
+                                                         std::string_view installed, std::string_view target_key);
 
 }  // namespace sundew

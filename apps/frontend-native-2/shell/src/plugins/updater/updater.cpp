@@ -26,6 +26,7 @@ namespace {
 constexpr std::string_view kTarget = "linux";
 constexpr std::string_view kArch = "x86_64";
 constexpr std::string_view kTargetKey = "linux-x86_64";
+constexpr long kDownloadIdleTimeoutS = 30;
 
 // An update found by a check, then its verified package.
 struct Update {
@@ -126,30 +127,17 @@ class UpdaterPlugin final : public Plugin {
     if (res->status < 200 || res->status > 299) {
       return Error{"update endpoint did not respond with a successful status code (" + std::to_string(res->status) + ")"};
     }
-    const Json manifest = Json::parse(res->body, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object() || !manifest.contains("version")) {
-      return Error{"the update manifest is not valid"};
-    }
-    std::string version = manifest["version"].get<std::string>();
-    if (version.starts_with('v')) version.erase(0, 1);
-    auto newer = is_newer_version(version, running);
-    if (!newer) return Error{"the update manifest is not valid: " + newer.error()};
+    std::string installed;
     {
       // Once an update is installed, checks do not offer that version (or older) again.
       std::lock_guard lock(mutex_);
-      if (!installed_version_.empty() && !*is_newer_version(version, installed_version_)) return std::string("null");
+      installed = installed_version_;
     }
-    if (!*newer) return std::string("null");
-    const Json* platform = &manifest;
-    if (manifest.contains("platforms")) {
-      const auto it = manifest["platforms"].find(kTargetKey);
-      if (it == manifest["platforms"].end()) return Error{"the update has no package for " + std::string(kTargetKey)};
-      platform = &*it;
-    }
-    auto url = string_member(*platform, "url");
-    auto signature = string_member(*platform, "signature");
-    if (!url || !signature) return Error{"the update manifest is not valid: url and signature are required"};
-    const uint64_t rid = add(Update{version, *url, *signature, {}});
+    auto offer = parse_update_manifest(res->body, running, installed, kTargetKey);
+    if (!offer) return Error{offer.error()};
+    if (!*offer) return std::string("null");
+    const auto& [version, url, signature, manifest] = **offer;
+    const uint64_t rid = add(Update{version, url, signature, {}});
     Json out{{"rid", rid}, {"currentVersion", running}, {"version", version}, {"rawJson", manifest}};
     if (auto d = string_member(manifest, "pub_date")) out["date"] = *d;
     if (auto n = string_member(manifest, "notes")) out["body"] = *n;
@@ -164,6 +152,9 @@ class UpdaterPlugin final : public Plugin {
     HttpRequestSpec spec;
     spec.url = update.url;
     spec.extra_ca_file = c.extra_ca_file;
+    // No overall time-out (a large package on a slow line still completes), but a stalled one ends in
+    // an error instead of holding the updater in "downloading" for the life of the page.
+    spec.idle_timeout_s = kDownloadIdleTimeoutS;
     spec.headers = {{"Accept", "application/octet-stream"},
                     {"User-Agent", c.package.crate_name + "/" + c.package.version.to_string() + " updater"}};
     auto res = http_perform(spec);
