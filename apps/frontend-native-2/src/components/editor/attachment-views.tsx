@@ -11,12 +11,14 @@ import {
   FileSpreadsheetIcon,
   FileTextIcon,
   FileTypeIcon,
+  ZoomInIcon,
   type LucideIcon,
 } from "lucide-react";
 import { Spinner } from "@/components/feedback/spinner";
 import { Button } from "@/components/ui/button";
 import { downloadFile } from "@/downloads/download-file";
 import { reportErrorToUser } from "@/logger";
+import { ImageZoomDialog } from "./image-zoom-dialog.tsx";
 
 /** The shortest time the download button stays busy, so a quick download still shows it happened. */
 const MIN_BUSY_MS = 1000;
@@ -47,19 +49,34 @@ export function LoadingBox({ text }: { text: string }) {
   );
 }
 
-/** An image attachment at 400 pixels wide, its height in proportion, with its file name below. */
+/**
+ * An image attachment at 400 pixels wide, its height in proportion, with its
+ * file name below; a zoom button over the image opens it full size.
+ */
 export function ImageRenderer({ imageId }: { imageId: string }) {
   const image = useCoState(SdImage, imageId, { resolve: { content: true } });
+  const [zoomed, setZoomed] = useState(false);
   if (!image.$isLoaded) return <LoadingBox text="Loading image..." />;
   const [width, height] = image.content.originalSize;
   const shownHeight = width > 0 ? Math.round((height * IMAGE_WIDTH) / width) : IMAGE_WIDTH;
   return (
     <figure className="flex w-[400px] flex-col gap-1">
-      <Image imageId={image.content.$jazz.id} width={IMAGE_WIDTH} height={shownHeight} loading="lazy" alt={image.fileName} />
+      <div className="group relative">
+        <Image imageId={image.content.$jazz.id} width={IMAGE_WIDTH} height={shownHeight} loading="lazy" alt={image.fileName} />
+        <button
+          type="button"
+          aria-label="Zoom image"
+          className="absolute right-2 top-2 hidden size-8 items-center justify-center rounded-full bg-background/80 shadow group-hover:flex"
+          onClick={() => setZoomed(true)}
+        >
+          <ZoomInIcon className="size-4" />
+        </button>
+      </div>
       <figcaption className="flex min-w-0 items-center gap-1 text-xs text-muted-foreground">
         <FileIcon className="size-3 shrink-0" />
         <span className="truncate">{image.fileName}</span>
       </figcaption>
+      <ImageZoomDialog open={zoomed} onOpenChange={setZoomed} imageId={image.content.$jazz.id} fileName={image.fileName} />
     </figure>
   );
 }
