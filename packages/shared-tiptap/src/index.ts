@@ -13,6 +13,7 @@ export { SdBulletList } from "./sd-bullet-list.ts";
 export { createLink, type LinkOptions, type LinkRendererProps } from "./link/link-node.tsx";
 export { parseAttributes, type LinkAttributes, type ParsedLinkAttributes } from "./link/parse-attributes.ts";
 export { markdownLink, markdownLinkPluginKey } from "./link/markdown-link.ts";
+export { FROM_JAZZ, isFromJazz } from "./remote-change.ts";
 export { createSundewFilePlugins, type FileDisplayProps, type FileUploadOptions } from "./file/sundew-file.tsx";
 export { fileUploaderPluginKey, type UploadFile } from "./file/file-upload.ts";
 export { SundewPasteExtension, type SundewPasteOptions } from "./paste/sundew-paste-extension.ts";

@@ -1,5 +1,6 @@
 import { EditorState } from "@tiptap/pm/state";
 import { isAllowedUri } from "../src/allowed-uri.ts";
+import { FROM_JAZZ } from "../src/remote-change.ts";
 import { findPastedLinks } from "../src/link/link-paste-rule.ts";
 import { parseAttributes } from "../src/link/parse-attributes.ts";
 import { createTestEditor, moveCaretToEnd, storedHtmlOf, typeText } from "./editor-fixture.ts";
@@ -107,19 +108,68 @@ describe("markdown link syntax becomes a link node", () => {
     expect(storedHtmlOf(editor)).toBe(expected);
   });
 
-  test("a change elsewhere converts a link anywhere in the document", () => {
-    const editor = createTestEditor("<p></p>");
-    const { schema } = editor;
-    const doc = schema.node("doc", null, [
-      schema.node("paragraph", null, [schema.text("[T](https://t.example)")]),
-      schema.node("paragraph", null, [schema.text("y")]),
-    ]);
-    // A state set directly, as no transaction has looked at its text yet.
-    editor.view.updateState(EditorState.create({ doc, plugins: editor.state.plugins }));
-    expect(storedHtmlOf(editor)).toBe("<p>[T](https://t.example)</p><p>y</p>");
+  test.each([
+    ["in a code block", "<pre><code>[A](https://a.example)</code></pre>"],
+    ["under the code mark", "<p>see <code>[A](https://a.example)</code></p>"],
+  ])("code text stays as written: %s", (_name, stored) => {
+    const editor = createTestEditor(stored);
+    expect(storedHtmlOf(editor)).toBe(stored);
+  });
+
+  test("typing the closing parenthesis inside a code block keeps the text", () => {
+    const editor = createTestEditor("<pre><code>[Docs](docs.example.com</code></pre>");
     moveCaretToEnd(editor);
-    typeText(editor, "!");
-    expect(storedHtmlOf(editor)).toBe(`<p><a ${LINK} href="https://t.example" data-description="">T</a></p><p>y!</p>`);
+    typeText(editor, ")");
+    expect(storedHtmlOf(editor)).toBe("<pre><code>[Docs](docs.example.com)</code></pre>");
+  });
+
+  describe("only this editor's own changes are converted", () => {
+    /** Two paragraphs whose first holds a markdown link that no transaction has looked at yet. */
+    function editorWithUnseenLink() {
+      const editor = createTestEditor("<p></p>");
+      const { schema } = editor;
+      const doc = schema.node("doc", null, [
+        schema.node("paragraph", null, [schema.text("[T](https://t.example)")]),
+        schema.node("paragraph", null, [schema.text("y")]),
+      ]);
+      editor.view.updateState(EditorState.create({ doc, plugins: editor.state.plugins }));
+      return editor;
+    }
+
+    test("a change in another paragraph leaves the link text alone", () => {
+      const editor = editorWithUnseenLink();
+      moveCaretToEnd(editor);
+      typeText(editor, "!");
+      expect(storedHtmlOf(editor)).toBe("<p>[T](https://t.example)</p><p>y!</p>");
+    });
+
+    test("a change in the link's own paragraph converts it", () => {
+      const editor = editorWithUnseenLink();
+      editor.commands.setTextSelection(1);
+      typeText(editor, ">");
+      expect(storedHtmlOf(editor)).toBe(`<p>&gt;<a ${LINK} href="https://t.example" data-description="">T</a></p><p>y</p>`);
+    });
+
+    test("text that arrives from another device stays as it came, even when edited next to it", () => {
+      const editor = createTestEditor("<p>a</p><p>b</p>");
+      const remote = editor.state.tr.insertText(" [R](https://r.example)", 2).setMeta(FROM_JAZZ, true);
+      editor.view.dispatch(remote);
+      expect(storedHtmlOf(editor)).toBe("<p>a [R](https://r.example)</p><p>b</p>");
+      moveCaretToEnd(editor);
+      typeText(editor, "c");
+      expect(storedHtmlOf(editor)).toBe("<p>a [R](https://r.example)</p><p>bc</p>");
+    });
+
+    test("a local change in the same batch as a remote one converts only its own text", () => {
+      const editor = createTestEditor("<p>a</p><p>b</p>");
+      const remote = editor.state.tr.insertText(" [R](https://r.example)", 2).setMeta(FROM_JAZZ, true);
+      const local = editor.state.apply(remote).tr.insertText(" [L](https://l.example)", editor.state.apply(remote).doc.content.size - 1);
+      // Applied together, as the view does with appended transactions.
+      const { state } = editor.state.applyTransaction(remote);
+      const batch = state.applyTransaction(local);
+      editor.view.updateState(batch.state);
+      expect(storedHtmlOf(editor)).toBe(`<p>a [R](https://r.example)</p><p>b <a ${LINK} href="https://l.example" data-description="">L</a></p>`);
+    });
   });
 });
 
@@ -138,6 +188,12 @@ describe("addresses found in pasted text", () => {
     const editor = createTestEditor("<p></p>");
     editor.view.pasteText("read example.org today");
     expect(storedHtmlOf(editor)).toBe(`<p>read <a ${LINK} href="https://example.org" data-description="">example.org</a> today</p>`);
+  });
+
+  test("a pasted markdown link whose text is an address becomes one link, converted before the paste rule looks", () => {
+    const editor = createTestEditor("<p></p>");
+    editor.view.pasteText("[https://a.example](https://b.example/x)");
+    expect(storedHtmlOf(editor)).toBe(`<p><a ${LINK} href="https://b.example/x" data-description="">https://a.example</a></p>`);
   });
 
   test("a pasted markdown link gives one link titled with its bracketed text", () => {

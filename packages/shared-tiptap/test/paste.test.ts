@@ -1,7 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import type { DetectLanguage } from "../src/paste/format-paste-plugin.ts";
 import { captureLogs, levelsAndMessages } from "./capture-logs.ts";
-import { createTestEditor, storedHtmlOf, testOptions, typeText } from "./editor-fixture.ts";
+import { createTestEditor, moveCaretToEnd, storedHtmlOf, testOptions, typeText } from "./editor-fixture.ts";
 
 const logs = captureLogs();
 
@@ -89,6 +89,16 @@ describe("pasted source code becomes a code block", () => {
     detector.calls[1].answer({ language: "rb", confidence: 0.9 });
     await flush();
     expect(storedHtmlOf(editor)).toBe('<p>first paste</p><pre><code class="language-rb">second paste</code></pre>');
+  });
+
+  test("code pasted inside a code block stays text of that block", async () => {
+    const detector = controlledDetector();
+    const editor = createTestEditor("<pre><code>x = 1</code></pre>", testOptions(), detector.detectLanguage);
+    moveCaretToEnd(editor);
+    pasteText(editor, `\n${CODE}`);
+    detector.calls[0].answer({ language: "py", confidence: 0.9 });
+    await flush();
+    expect(storedHtmlOf(editor)).toBe(`<pre><code>x = 1\n${CODE_LF}</code></pre>`);
   });
 
   test("text typed before the paste moves the range along", async () => {

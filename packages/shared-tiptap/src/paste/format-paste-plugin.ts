@@ -57,6 +57,8 @@ function replacePasteByCodeBlock(view: EditorView, { language, text, pasteId }: 
   }
   // A later paste or drop owns the range now, or the uploader took this paste.
   if (pasteRange.owner !== pasteId) return;
+  // Pasted into a code block, the text is already code there; a block inside it would split it.
+  if (isInCode(view.state.doc, pasteRange)) return;
   const { schema } = view.state;
   const codeBlock = schema.nodes.codeBlock.create({ language }, schema.text(normaliseLineEnds(text)));
   const tr = view.state.tr
@@ -64,6 +66,10 @@ function replacePasteByCodeBlock(view: EditorView, { language, text, pasteId }: 
     .replaceSelectionWith(codeBlock)
     .setMeta(DETECTED_LANGUAGE, null);
   view.dispatch(tr);
+}
+
+function isInCode(doc: EditorState["doc"], { from, to }: PasteRange): boolean {
+  return doc.resolve(from).parent.type.spec.code === true || doc.resolve(to).parent.type.spec.code === true;
 }
 
 async function reportDetection(view: EditorView, text: string, pasteId: PasteId, detectLanguage: DetectLanguage) {

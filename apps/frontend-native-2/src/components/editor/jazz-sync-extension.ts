@@ -1,4 +1,4 @@
-import { parseStoredHtml } from "@sundew/shared-tiptap";
+import { FROM_JAZZ, isFromJazz, parseStoredHtml } from "@sundew/shared-tiptap";
 import { Extension } from "@tiptap/core";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { EditorState, Plugin, PluginKey, Selection, TextSelection, type Transaction } from "@tiptap/pm/state";
@@ -8,13 +8,7 @@ import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
 import { currentStoredText, writeStoredText } from "./write-stored-text.ts";
 
-/** Meta flag of the transactions that bring the value's text into the editor. */
-export const FROM_JAZZ = "fromJazz";
-
-/** True for a transaction that applies the value's text (nothing to write back). */
-export function isFromJazz(tr: Transaction): boolean {
-  return tr.getMeta(FROM_JAZZ) === true;
-}
+export { FROM_JAZZ, isFromJazz };
 
 /** A new token each time the document changes locally; the view writes when it sees a new one. */
 interface LocalChange {

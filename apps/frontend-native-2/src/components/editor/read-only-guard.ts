@@ -1,6 +1,6 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
-import { isFromJazz } from "./jazz-sync-extension.ts";
+import { isFromJazz } from "@sundew/shared-tiptap";
 
 export interface ReadOnlyGuardOptions {
   /** Asked for every transaction, so a change of the flag applies at once. */
