@@ -70,8 +70,24 @@ export class ChatRunner {
     this.maxSteps = opts.maxSteps ?? 8;
   }
 
-  /** Checks that the chat is the caller's in that workspace and the reply message is an assistant message of it. */
-  async prepare(req: ChatRunRequest) {
+  /**
+   * Checks that the chat is the caller's in that workspace and the reply message is an assistant message of
+   * it. The caller has synchronised those records before calling, but the back end's own copy may lag
+   * behind the sync server, so a chat or message not seen yet is waited for a little before refusing.
+   */
+  async prepare(req: ChatRunRequest, waitMs = 5_000) {
+    const deadline = Date.now() + waitMs;
+    for (;;) {
+      try {
+        return await this.check(req);
+      } catch (err) {
+        if (!(err instanceof ChatRunRefused) || Date.now() >= deadline) throw err;
+        await sleep(100);
+      }
+    }
+  }
+
+  private async check(req: ChatRunRequest) {
     const workspace = await SundewWorkspace.load(req.workspaceId, {
       resolve: { members: { $each: { chats: { $each: { $onError: "catch" } } } } },
       loadAs: this.worker,

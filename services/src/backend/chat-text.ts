@@ -23,7 +23,8 @@ export function escapeMarkdown(text: string): string {
   return text.replace(/[\\`*_[\]<>#|]/g, (c) => `\\${c}`);
 }
 
-const ALLOWED_TAG = /^<(\/?)(h[1-6]|p|ul|ol|li|em|strong|s|pre|code)(\s+class=(["'])language-[\w+#.-]+\4)?\s*>$/i;
+const ALLOWED_TAG = /^<(\/?)(h[1-6]|p|ul|ol|li|em|strong|s|pre|code)(\s[^>]*)?>$/i;
+const LANGUAGE_CLASS = /^\s*class=(["'])(language-[\w+#.-]+)\1\s*$/i;
 
 /**
  * HTML for a new record, kept to the note document's subset: headings, paragraphs, lists, emphasis,
@@ -35,15 +36,15 @@ export function sanitizeRecordHtml(html: string): string {
   const withoutCode = html.replace(/<(script|style|iframe|object|template)\b[\s\S]*?<\/\1\s*>/gi, "");
   let out = "";
   let last = 0;
-  for (const match of withoutCode.matchAll(/<[^<>]*>/g)) {
+  for (const match of withoutCode.matchAll(/<\/?[A-Za-z!][^<>]*>/g)) {
     out += withoutCode.slice(last, match.index).replace(/</g, "&lt;").replace(/>/g, "&gt;");
     last = match.index + match[0].length;
     const tag = ALLOWED_TAG.exec(match[0]);
     if (!tag) continue;
-    const [, closing, name, languageAttr] = tag;
+    const [, closing, name, attributes] = tag;
     const lower = name.toLowerCase();
-    const language = !closing && lower === "code" && languageAttr ? languageAttr.trim().replace(/'/g, '"') : "";
-    out += `<${closing}${lower}${language ? ` ${language}` : ""}>`;
+    const language = !closing && lower === "code" && attributes ? LANGUAGE_CLASS.exec(attributes)?.[2] : undefined;
+    out += `<${closing}${lower}${language ? ` class="${language}"` : ""}>`;
   }
   out += withoutCode.slice(last).replace(/</g, "&lt;").replace(/>/g, "&gt;");
   return out;

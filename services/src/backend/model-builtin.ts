@@ -33,6 +33,7 @@ function kindOf(word: string | undefined): ObjectKind | null {
 
 /** Title and body of "titled X saying Y", "called X", "about X", "saying Y" or "X: Y". */
 function titleAndBody(rest: string): { title: string; body: string } {
+  if (/^\s*:/.test(rest)) return { title: "", body: unquote(rest.replace(/^\s*:\s*/, "")) };
   const text = rest.trim().replace(/^[:,-]\s*/, "");
   const body = /^(.*?)\s*(?:\b(?:saying|that says|which says|with (?:the )?(?:text|content|body)|containing)\b|:)\s*(.+)$/is.exec(text);
   const head = body ? body[1] : text;

@@ -1,0 +1,157 @@
+import { createServer, type IncomingMessage } from "node:http";
+import type { AddressInfo } from "node:net";
+import { afterEach, describe, expect, it } from "vitest";
+import { BuiltInModel, parsePlainRequest } from "../src/backend/model-builtin.ts";
+import { EndpointModel, endpointSettingsFromEnv, ModelEndpointError } from "../src/backend/model-openai.ts";
+import { NOTE_TOOLS_OFF, WEB_UNAVAILABLE, type ConversationItem, type ModelContext } from "../src/backend/model.ts";
+
+const ALL_TOOLS = ["workspace_snapshot", "workspace_read_bulk", "workspace_search_agent", "workspace_create_objects", "workspace_update_relations"].map((name) => ({
+  name,
+  description: "",
+  parameters: {},
+}));
+const context = (over: Partial<ModelContext> = {}): ModelContext => ({ tools: ALL_TOOLS, webAccess: false, ...over });
+const user = (content: string): ConversationItem => ({ role: "user", content });
+const NOTE = "https://notes.example/ws/co_zws/notes/co_znote";
+
+describe("the built-in model", () => {
+  it.each([
+    ["create a note titled Birthday plans", { kind: "create", object: "note", title: "Birthday plans", body: "" }],
+    ['Please create a new note called "Trip" saying pack the tent.', { kind: "create", object: "note", title: "Trip", body: "pack the tent" }],
+    ["make a note: buy milk", { kind: "create", object: "note", title: "", body: "buy milk" }],
+    ["add a todo item called Book the ferry", { kind: "create", object: "todoitem", title: "Book the ferry", body: "" }],
+    ["create a tag named travel", { kind: "create", object: "tag", title: "travel", body: "" }],
+    ["create a folder Holidays", { kind: "create", object: "collection", title: "Holidays", body: "" }],
+    ["link Trip to Paris to tag travel", { kind: "link", action: "link", note: "Trip to Paris", target: "travel", targetKind: "tag" }],
+    ["add note Shopping to collection Home", { kind: "link", action: "link", note: "Shopping", target: "Home", targetKind: "collection" }],
+    ["tag Garden plan with outdoors", { kind: "link", action: "link", note: "Garden plan", target: "outdoors", targetKind: "tag" }],
+    ["remove Garden plan from the collection Home", { kind: "link", action: "unlink", note: "Garden plan", target: "Home", targetKind: "collection" }],
+    ["read the note Garden plan", { kind: "read", note: "Garden plan" }],
+    ["give me an overview of the workspace", { kind: "overview" }],
+    ["search the web for tomato prices", { kind: "web", query: "search the web for tomato prices" }],
+    ["find notes about tomatoes", { kind: "search", query: "tomatoes" }],
+    ["Where are the tomatoes?", { kind: "search", query: "Where are the tomatoes" }],
+  ])("reads %j", (question, request) => {
+    expect(parsePlainRequest(question)).toEqual(request);
+  });
+
+  it("creates a note with escaped markup in one step, then says what it created", async () => {
+    const model = new BuiltInModel();
+    const conversation = [user("create a note titled <b>Plans</b> saying a & b")];
+    const first = await model.next(conversation, context());
+    expect(first.toolCalls.map((c) => c.name)).toEqual(["workspace_create_objects"]);
+    expect(JSON.parse(first.toolCalls[0].arguments)).toEqual({ objects: [{ kind: "note", text: "<h1>&lt;b&gt;Plans&lt;/b&gt;</h1><p>a &amp; b</p>" }] });
+    conversation.push(
+      { role: "assistant", content: "", toolCalls: first.toolCalls },
+      { role: "tool", toolCallId: first.toolCalls[0].id, name: "workspace_create_objects", content: JSON.stringify({ results: [{ id: NOTE, title: "Plans", meta: {} }] }) },
+    );
+    const second = await model.next(conversation, context());
+    expect(second).toEqual({ text: `I created the note [Plans](${NOTE}).`, toolCalls: [] });
+  });
+
+  it("links in two steps: finds the note and the tag, then updates the relation", async () => {
+    const model = new BuiltInModel();
+    const conversation: ConversationItem[] = [user("link Garden plan to tag outdoors")];
+    const first = await model.next(conversation, context());
+    expect(first.toolCalls.map((c) => c.name)).toEqual(["workspace_snapshot", "workspace_search_agent"]);
+    const tag = "https://notes.example/ws/co_zws/tags/co_ztag";
+    conversation.push(
+      { role: "assistant", content: "", toolCalls: first.toolCalls },
+      { role: "tool", toolCallId: first.toolCalls[0].id, name: "workspace_snapshot", content: JSON.stringify({ tags: [{ id: tag, title: "Outdoors", meta: {} }], collections: [] }) },
+      { role: "tool", toolCallId: first.toolCalls[1].id, name: "workspace_search_agent", content: JSON.stringify({ summary: "", results: [{ id: NOTE, title: "Garden plan", meta: {} }] }) },
+    );
+    const second = await model.next(conversation, context());
+    expect(second.toolCalls.map((c) => JSON.parse(c.arguments))).toEqual([{ operations: [{ action: "link", relation: "note_to_tag", fromId: NOTE, toId: tag }] }]);
+  });
+
+  it.each([
+    ["note tools off, web on", context({ tools: [], webAccess: true }), "find tomatoes", `${NOTE_TOOLS_OFF}\n\n${WEB_UNAVAILABLE}`],
+    ["note tools off, web off", context({ tools: [] }), "create a note titled X", NOTE_TOOLS_OFF],
+    ["a web question with web access", context({ webAccess: true }), "search the web for news", `${WEB_UNAVAILABLE} I can only look into the notes of this workspace.`],
+    ["a web question without web access", context(), "search the web for news", "Web access is turned off for this chat."],
+  ])("answers without tools when %s", async (_name, ctx, question, text) => {
+    expect(await new BuiltInModel().next([user(question)], ctx)).toEqual({ text, toolCalls: [] });
+  });
+
+  it("says what went wrong when a tool failed", async () => {
+    const conversation: ConversationItem[] = [
+      user("find tomatoes"),
+      { role: "assistant", content: "", toolCalls: [{ id: "c1", name: "workspace_search_agent", arguments: "{}" }] },
+      { role: "tool", toolCallId: "c1", name: "workspace_search_agent", content: JSON.stringify({ error: "Not a member of this workspace" }) },
+    ];
+    expect((await new BuiltInModel().next(conversation, context())).text).toBe("I could not do that: Not a member of this workspace");
+  });
+});
+
+describe("the OpenAI-compatible endpoint", () => {
+  let close: (() => void) | null = null;
+  afterEach(() => close?.());
+
+  async function endpoint(answer: (body: any, req: IncomingMessage) => { status: number; json?: unknown }) {
+    const seen: Array<{ body: any; auth: string | undefined; path: string | undefined }> = [];
+    const server = createServer(async (req, res) => {
+      let raw = "";
+      for await (const chunk of req) raw += chunk;
+      const body = JSON.parse(raw);
+      seen.push({ body, auth: req.headers.authorization, path: req.url });
+      const { status, json } = answer(body, req);
+      res.writeHead(status, { "content-type": "application/json" }).end(JSON.stringify(json ?? {}));
+    });
+    await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+    close = () => server.close();
+    return { baseUrl: `http://127.0.0.1:${(server.address() as AddressInfo).port}/v1`, seen };
+  }
+
+  it("sends the conversation and the tools, and reads text and tool calls", async () => {
+    const { baseUrl, seen } = await endpoint(() => ({
+      status: 200,
+      json: { choices: [{ message: { content: null, tool_calls: [{ id: "t1", type: "function", function: { name: "workspace_search_agent", arguments: '{"query":"x"}' } }] } }] },
+    }));
+    const model = new EndpointModel({ baseUrl, apiKey: "sk-test-secret", model: "local-model" });
+    const step = await model.next(
+      [
+        { role: "system", content: "s" },
+        user("q"),
+        { role: "assistant", content: "", toolCalls: [{ id: "t0", name: "workspace_snapshot", arguments: "{}" }] },
+        { role: "tool", toolCallId: "t0", name: "workspace_snapshot", content: "{}" },
+      ],
+      context({ tools: [{ name: "workspace_search_agent", description: "Search", parameters: { type: "object" } }] }),
+    );
+    expect(step).toEqual({ text: "", toolCalls: [{ id: "t1", name: "workspace_search_agent", arguments: '{"query":"x"}' }] });
+    expect(seen[0].path).toBe("/v1/chat/completions");
+    expect(seen[0].auth).toBe("Bearer sk-test-secret");
+    expect(seen[0].body).toEqual({
+      model: "local-model",
+      messages: [
+        { role: "system", content: "s" },
+        { role: "user", content: "q" },
+        { role: "assistant", content: null, tool_calls: [{ id: "t0", type: "function", function: { name: "workspace_snapshot", arguments: "{}" } }] },
+        { role: "tool", tool_call_id: "t0", content: "{}" },
+      ],
+      tools: [{ type: "function", function: { name: "workspace_search_agent", description: "Search", parameters: { type: "object" } } }],
+    });
+  });
+
+  it.each([
+    ["an error status", { status: 401, json: { error: "bad key sk-test-secret" } }, "The language model answered 401"],
+    ["an answer without choices", { status: 200, json: { choices: [] } }, "The language model's answer could not be read"],
+  ])("fails on %s with a message that does not hold the key", async (_name, answer, message) => {
+    const { baseUrl } = await endpoint(() => answer);
+    const model = new EndpointModel({ baseUrl, apiKey: "sk-test-secret", model: "m" });
+    const error = await model.next([user("q")], context()).catch((e) => e);
+    expect(error).toBeInstanceOf(ModelEndpointError);
+    expect(error.message).toBe(message);
+  });
+
+  it.each([
+    ["nothing set: the built-in model", {}, null],
+    ["no model name: the built-in model", { SUNDEW_AI_BASE_URL: "http://127.0.0.1:9/v1" }, null],
+    ["address, key and model", { SUNDEW_AI_BASE_URL: "http://127.0.0.1:9/v1/", SUNDEW_AI_API_KEY: "k", SUNDEW_AI_MODEL: "m" }, { baseUrl: "http://127.0.0.1:9/v1", apiKey: "k", model: "m" }],
+  ])("settings from the environment: %s", (_name, env, settings) => {
+    expect(endpointSettingsFromEnv(env)).toEqual(settings);
+  });
+
+  it("refuses an endpoint address that is not http(s)", () => {
+    expect(() => endpointSettingsFromEnv({ SUNDEW_AI_BASE_URL: "file:///etc", SUNDEW_AI_MODEL: "m" })).toThrow(/http\(s\)/);
+  });
+});

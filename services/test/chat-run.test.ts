@@ -1,0 +1,251 @@
+import { createServer } from "node:http";
+import type { AddressInfo } from "node:net";
+import { Chat, Entry, SundewWorkspace } from "@sundew/jazz-schema";
+import { sdObjectId } from "@sundew/shared-model";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
+import { ChatRunner } from "../src/backend/chat-run.ts";
+import { noteTitle } from "../src/backend/chat-tools.ts";
+import type { ChatModel, ModelStep } from "../src/backend/model.ts";
+import { EndpointModel } from "../src/backend/model-openai.ts";
+import { backEndSees, chatAsking, partsOf, personalWorkspace, postRunChat, settledChat } from "./support/chat-workspace.ts";
+import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
+
+describe("chat runs", () => {
+  let stack: Stack;
+  let owner: TestUser;
+  let guest: TestUser;
+  let wsId: string;
+  let otherWsId: string;
+  const ids: Record<string, string> = {};
+
+  beforeAll(async () => {
+    stack = await startStack();
+    owner = await signUpUser(stack, "run-owner@example.com");
+    guest = await signUpUser(stack, "run-guest@example.com");
+    const mine = await personalWorkspace(stack, owner, "Runs");
+    wsId = mine.wsId;
+    ids.garden = mine.actions.newNote({ text: "<h1>Garden plan</h1><p>Plant tomatoes in May</p>" }).$jazz.id;
+    mine.actions.newNote({ text: "<h1>Shopping</h1><p>Bread and milk</p>" });
+    ids.tag = mine.actions.createNewTag({ name: "outdoors" });
+    await backEndSees(stack, owner, wsId, 2);
+    const theirs = await personalWorkspace(stack, guest, "Elsewhere");
+    otherWsId = theirs.wsId;
+    ids.foreign = theirs.actions.newNote({ text: "<h1>Guest secret</h1>" }).$jazz.id;
+    await backEndSees(stack, guest, otherWsId, 1);
+  });
+  afterAll(async () => {
+    owner?.closeSync();
+    guest?.closeSync();
+    await stack?.stop();
+  });
+
+  const notesSeenByOwner = async (workspaceId = wsId) => {
+    const ws = await SundewWorkspace.load(workspaceId, { resolve: { notes: { $each: { text: true } } }, loadAs: owner.account });
+    return ws.$isLoaded ? ws.notes.map((n) => noteTitle(n.text.toString())) : [];
+  };
+
+  it("creates the note asked for, records the tool call and streams the answer in", async () => {
+    const { chat, ids: body } = await chatAsking(owner, wsId, "Please create a note titled Birthday plans");
+    const seen: string[] = [];
+    const unsubscribe = Chat.subscribe(chat.$jazz.id, { resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } } }, loadAs: owner.account }, (c) => {
+      const part = c.messages.find((m) => m.$jazz.id === body.replyMessageId)?.parts.find((p) => p.$isLoaded && p.type === "text");
+      const text = part?.$isLoaded && part.text.$isLoaded ? part.text.toString() : "";
+      if (text && seen.at(-1) !== text) seen.push(text);
+    });
+    try {
+      expect(await postRunChat(stack, owner.sdMainToken, body)).toBe(202);
+      const settled = await settledChat(stack, owner, chat.$jazz.id);
+      expect(settled.state).toBe("human");
+      const parts = await partsOf(settled, body.replyMessageId, owner);
+      expect(parts.map((p) => [p.type, p.typeName, p.state])).toEqual([
+        ["tool", "workspace_create_objects", "output-available"],
+        ["text", undefined, undefined],
+      ]);
+      expect(parts[0].input).toEqual({ objects: [{ kind: "note", text: "<h1>Birthday plans</h1>" }] });
+      const created = (parts[0].output as { results: Array<{ id: string; title: string }> }).results;
+      expect(created.map((r) => r.title)).toEqual(["Birthday plans"]);
+      expect(parts[1].text).toBe(`I created the note [Birthday plans](${created[0].id}).`);
+      await vi.waitFor(async () => expect(await notesSeenByOwner()).toContain("Birthday plans"), { timeout: 20_000 });
+
+      await vi.waitFor(() => expect(seen.at(-1)).toBe(parts[1].text), { timeout: 20_000 });
+      expect(seen.length).toBeGreaterThan(1);
+      for (const text of seen) expect(parts[1].text.startsWith(text)).toBe(true);
+    } finally {
+      unsubscribe();
+    }
+  });
+
+  it("finds notes through the search tool and answers with links to them", async () => {
+    const { chat, ids: body } = await chatAsking(owner, wsId, "find notes about tomatoes", { useWebSearch: false });
+    expect(await postRunChat(stack, owner.sdMainToken, body)).toBe(202);
+    const parts = await partsOf(await settledChat(stack, owner, chat.$jazz.id), body.replyMessageId, owner);
+    const garden = sdObjectId(wsId, "notes", ids.garden);
+    expect(parts[0]).toMatchObject({ typeName: "workspace_search_agent", state: "output-available", input: { query: "tomatoes" } });
+    expect((parts[0].output as { results: unknown[] }).results).toEqual([{ id: garden, title: "Garden plan", meta: {} }]);
+    expect(parts[1].text).toBe(`These notes of the workspace match your question:\n\n- [Garden plan](${garden})`);
+  });
+
+  it("links a note to a tag named in the request, on both ends", async () => {
+    const { chat, ids: body } = await chatAsking(owner, wsId, "link Garden plan to tag outdoors");
+    expect(await postRunChat(stack, owner.sdMainToken, body)).toBe(202);
+    const settled = await settledChat(stack, owner, chat.$jazz.id);
+    const parts = await partsOf(settled, body.replyMessageId, owner);
+    expect(parts.map((p) => p.typeName ?? p.type)).toEqual(["workspace_snapshot", "workspace_search_agent", "workspace_update_relations", "text"]);
+    expect((parts[2].output as { results: Array<{ status: string }> }).results.map((r) => r.status)).toEqual(["linked"]);
+    await vi.waitFor(
+      async () => {
+        const note = await Entry.load(ids.garden, { resolve: { tags: true }, loadAs: owner.account });
+        expect(note.$isLoaded && note.tags.map((t) => t?.$jazz.id)).toEqual([ids.tag]);
+      },
+      { timeout: 20_000 },
+    );
+  });
+
+  it("refuses a user who is not a member of the workspace and writes nothing", async () => {
+    const { chat, ids: body } = await chatAsking(owner, wsId, "create a note titled Intruder");
+    expect(await postRunChat(stack, guest.sdMainToken, body)).toBe(403);
+    await Promise.all(stack.backend.runsInProgress());
+    const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: true } } }, loadAs: owner.account });
+    expect(c.$isLoaded && c.state).toBe("pending");
+    expect(c.$isLoaded && c.messages.find((m) => m.$jazz.id === body.replyMessageId)!.parts.length).toBe(0);
+    expect(await notesSeenByOwner()).not.toContain("Intruder");
+  });
+
+  describe("with other models", () => {
+    /** A model that answers the given steps in order, and records what it was told. */
+    function scripted(steps: Array<ModelStep | ((told: string) => Promise<ModelStep>)>) {
+      const told: string[] = [];
+      const model: ChatModel = {
+        async next(conversation) {
+          told.push(JSON.stringify(conversation));
+          const step = steps.shift();
+          if (!step) throw new Error("no more steps");
+          return typeof step === "function" ? step(told.at(-1)!) : step;
+        },
+      };
+      return { model, told };
+    }
+
+    async function runWith(model: ChatModel, question: string) {
+      const asked = await chatAsking(owner, wsId, question);
+      const runner = new ChatRunner(stack.backend.worker.account, { model, streamPauseMs: 0 });
+      const { done } = await runner.start({ userId: owner.userId, ...asked.ids });
+      await done;
+      const settled = await settledChat(stack, owner, asked.chat.$jazz.id);
+      return { ...asked, settled, parts: await partsOf(settled, asked.ids.replyMessageId, owner) };
+    }
+
+    it("records a tool the chat does not offer, input that is not JSON and an object of another workspace as errors, and goes on", async () => {
+      const foreign = sdObjectId(otherWsId, "notes", ids.foreign);
+      const { model, told } = scripted([
+        {
+          text: "",
+          toolCalls: [
+            { id: "a", name: "web_search", arguments: '{"query":"x","kind":"web"}' },
+            { id: "b", name: "workspace_search_agent", arguments: "{not json" },
+            { id: "c", name: "workspace_read_bulk", arguments: JSON.stringify({ urlIds: [foreign] }) },
+          ],
+        },
+        { text: "Sorry.", toolCalls: [] },
+      ]);
+      const { settled, parts } = await runWith(model, "anything");
+      expect(settled.state).toBe("human");
+      expect(parts.map((p) => [p.typeName ?? p.type, p.state ?? "", p.errorText ?? "", p.output])).toEqual([
+        ["web_search", "output-error", "The tool web_search is not available in this chat", undefined],
+        ["workspace_search_agent", "output-error", "The tool input is not valid JSON", undefined],
+        ["workspace_read_bulk", "output-error", `Not an object of this workspace: ${foreign}`, undefined],
+        ["text", "", "", undefined],
+      ]);
+      expect(told[1]).not.toContain("Guest secret");
+      expect(told[1]).toContain("Not an object of this workspace");
+    });
+
+    it("ends in error with the model's failure as the reason", async () => {
+      const { model } = scripted([]);
+      const { settled } = await runWith(model, "anything");
+      expect([settled.state, settled.errorText]).toEqual(["error", "no more steps"]);
+    });
+
+    it("stops writing once the user stops the chat, leaving the stop as the user wrote it", async () => {
+      const { model } = scripted([
+        async () => {
+          const c = await Chat.load(current!, { loadAs: owner.account });
+          if (!c.$isLoaded) throw new Error("chat not loaded");
+          c.$jazz.set("cancelled", true);
+          c.$jazz.set("errorText", "AI generation cancelled");
+          c.$jazz.set("state", "error");
+          await c.$jazz.waitForSync();
+          await vi.waitFor(async () => {
+            const seen = await Chat.load(current!, { loadAs: stack.backend.worker.account });
+            if (!seen.$isLoaded || !seen.cancelled) throw new Error("the back end has not seen the stop");
+          });
+          return { text: "", toolCalls: [{ id: "x", name: "workspace_create_objects", arguments: JSON.stringify({ objects: [{ kind: "note", text: "<h1>After stop</h1>" }] }) }] };
+        },
+      ]);
+      let current: string | null = null;
+      const asked = await chatAsking(owner, wsId, "anything");
+      current = asked.chat.$jazz.id;
+      const runner = new ChatRunner(stack.backend.worker.account, { model, streamPauseMs: 0 });
+      await (await runner.start({ userId: owner.userId, ...asked.ids })).done;
+      const settled = await settledChat(stack, owner, current);
+      expect([settled.state, settled.errorText, settled.cancelled]).toEqual(["error", "AI generation cancelled", true]);
+      expect(await partsOf(settled, asked.ids.replyMessageId, owner)).toEqual([]);
+      expect(await notesSeenByOwner()).not.toContain("After stop");
+    });
+
+    it("runs the loop with an OpenAI-compatible endpoint: the tool result goes back to it, the key stays out of the chat", async () => {
+      const requests: any[] = [];
+      const server = createServer(async (req, res) => {
+        let raw = "";
+        for await (const chunk of req) raw += chunk;
+        requests.push(JSON.parse(raw));
+        const message =
+          requests.length === 1
+            ? { content: null, tool_calls: [{ id: "t1", type: "function", function: { name: "workspace_create_objects", arguments: JSON.stringify({ objects: [{ kind: "note", text: "<h1>From the endpoint</h1>" }] }) } }] }
+            : { content: "Made it." };
+        res.writeHead(200, { "content-type": "application/json" }).end(JSON.stringify({ choices: [{ message }] }));
+      });
+      await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+      try {
+        const model = new EndpointModel({ baseUrl: `http://127.0.0.1:${(server.address() as AddressInfo).port}`, apiKey: "sk-never-shown", model: "m" });
+        const { settled, parts } = await runWith(model, "make one");
+        expect(settled.state).toBe("human");
+        expect(parts.map((p) => p.typeName ?? p.text)).toEqual(["workspace_create_objects", "Made it."]);
+        expect(requests[0].tools.map((t: any) => t.function.name)).toEqual([
+          "workspace_snapshot",
+          "workspace_read_bulk",
+          "workspace_search_agent",
+          "workspace_create_objects",
+          "workspace_update_relations",
+        ]);
+        expect(requests[0].tools[0].function.parameters.required).toEqual(["include"]);
+        const toolMessage = requests[1].messages.at(-1);
+        expect(toolMessage.role).toBe("tool");
+        expect(JSON.parse(toolMessage.content).results[0].title).toBe("From the endpoint");
+        expect(JSON.stringify(settled.toJSON())).not.toContain("sk-never-shown");
+        await vi.waitFor(async () => expect(await notesSeenByOwner()).toContain("From the endpoint"), { timeout: 20_000 });
+      } finally {
+        server.close();
+      }
+    });
+
+    it("offers no workspace tool when note tools are off", async () => {
+      const requests: any[] = [];
+      const { model } = scripted([
+        async (told) => {
+          requests.push(told);
+          return { text: "ok", toolCalls: [] };
+        },
+      ]);
+      const asked = await chatAsking(owner, wsId, "anything", { useNoteSearch: false, useWebSearch: false });
+      const runner = new ChatRunner(stack.backend.worker.account, {
+        model: { next: (c, ctx) => (requests.push(ctx.tools.length), model.next(c, ctx)) },
+        streamPauseMs: 0,
+      });
+      await (await runner.start({ userId: owner.userId, ...asked.ids })).done;
+      expect(requests[0]).toBe(0);
+      expect(requests[1]).toContain("Note tools are turned off for this chat");
+      expect(requests[1]).toContain("Web access is turned off for this chat.");
+    });
+  });
+});
