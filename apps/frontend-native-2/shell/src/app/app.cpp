@@ -22,7 +22,13 @@ App::App(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, AppHo
       plugins_(std::move(plugins)),
       hooks_(std::move(hooks)),
       launch_(std::move(launch)),
-      workers_(kWorkerThreads) {}
+      workers_(kWorkerThreads) {
+  // Read now: once an update is renamed over the executable, /proc/self/exe names the old, deleted
+  // file, and executing it would start the old version again.
+  std::error_code ec;
+  executable_ = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) executable_ = "/proc/self/exe";
+}
 
 App::~App() = default;
 
@@ -99,7 +105,7 @@ void App::restart() {
   std::vector<char*> argv;
   for (auto& a : launch_.args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
+  execv(executable_.c_str(), argv.data());
   std::fprintf(stderr, "restart failed: cannot run the executable again\n");
   std::_Exit(1);
 }

@@ -67,7 +67,8 @@ class App final : public WindowLookup {
 
   // Orderly exit: plug-ins release what they hold, then the process ends.
   [[noreturn]] void exit(int code);
-  // Orderly restart of the same executable with the same arguments.
+  // Orderly restart with the same arguments of the executable at the path this process started
+  // from, which an installed update has replaced.
   [[noreturn]] void restart();
 
  private:
@@ -77,6 +78,7 @@ class App final : public WindowLookup {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   AppHooks hooks_;
   LaunchOptions launch_;
+  std::filesystem::path executable_;
   std::vector<std::unique_ptr<Window>> windows_;
   WorkerPool workers_;
 };

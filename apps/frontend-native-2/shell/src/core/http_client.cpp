@@ -90,6 +90,10 @@ Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<b
   }
   if (spec.connect_timeout_ms > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
   if (spec.timeout_ms > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, spec.timeout_ms);
+  if (spec.idle_timeout_s > 0) {
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, spec.idle_timeout_s);
+  }
   std::unique_ptr<curl_slist, SlistDeleter> headers;
   for (const auto& [k, v] : spec.headers) headers.reset(curl_slist_append(headers.release(), (k + ": " + v).c_str()));
   if (spec.body) headers.reset(curl_slist_append(headers.release(), "Expect:"));

@@ -19,6 +19,7 @@ struct HttpRequestSpec {
   std::optional<std::string> body;
   long connect_timeout_ms = 0;  // 0: curl's default
   long timeout_ms = 0;          // 0: none
+  long idle_timeout_s = 0;      // 0: none; else the transfer fails once no byte came for this long
   std::string extra_ca_file;    // empty: system roots only
 };
 
