@@ -4,6 +4,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { closeServer, isLoopback, listen, readBody, sendJson } from "./http-util.ts";
 import { readJsonFile, writeFileAtomic } from "./json-file.ts";
+import { JsonLines } from "./collectors/jsonl.ts";
 import { minisignKey, minisignSign } from "./minisign.ts";
 
 /** The target key of this platform's packages. */
@@ -37,11 +38,22 @@ export interface UpdatesServer {
   stop(): Promise<void>;
 }
 
-/** The update endpoint: "/api/update" answers 204 or the manifest of the published release; packages are served beside it. */
+/** One request to the update endpoint or for a package, as `requests.jsonl` in the updates folder records it. */
+export interface UpdateRequestRecord {
+  at: string;
+  path: string;
+  userAgent: string;
+}
+
+/**
+ * The update endpoint: "/api/update" answers 204 or the manifest of the published release; packages are served
+ * beside it. Every check and package download is appended to `updates/requests.jsonl` (who asked, in which version).
+ */
 export async function startUpdatesServer(opts: UpdatesOptions): Promise<UpdatesServer> {
   const folder = join(opts.dataDir, "updates");
   const releaseFile = join(folder, "release.json");
   const key = minisignKey(opts.minisignPrivateKeyPem, opts.minisignPublicKey);
+  const requests = new JsonLines(join(folder, "requests.jsonl"));
   let origin = "";
 
   async function handle(req: IncomingMessage, res: ServerResponse) {
@@ -64,6 +76,10 @@ export async function startUpdatesServer(opts: UpdatesOptions): Promise<UpdatesS
       }
     }
     const release = readJsonFile<Release | null>(releaseFile, null);
+    if (req.method === "GET" && (url.pathname === "/api/update" || url.pathname.startsWith("/packages/"))) {
+      const record: UpdateRequestRecord = { at: new Date().toISOString(), path: url.pathname, userAgent: req.headers["user-agent"] ?? "" };
+      requests.append(record);
+    }
     if (url.pathname === "/api/update" && req.method === "GET") {
       if (!release) return void res.writeHead(204).end();
       const entry = { url: `${origin}/packages/${encodeURIComponent(release.file)}`, signature: release.signature };

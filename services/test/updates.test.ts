@@ -48,7 +48,7 @@ describe("update endpoint", () => {
   it("offers a published package with a minisign signature of its bytes", async () => {
     const pkg = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 37) % 256));
     updates.publish("0.4.79", pkg, "fixes");
-    const manifest = (await (await fetch(`${updates.url}/api/update`, { headers: { accept: "application/json" } })).json()) as any;
+    const manifest = (await (await fetch(`${updates.url}/api/update`, { headers: { accept: "application/json", "user-agent": "sundew-notes/0.4.78 updater" } })).json()) as any;
     expect(manifest.version).toBe("0.4.79");
     const entry = manifest.platforms[LINUX_TARGET];
     const downloaded = Buffer.from(await (await fetch(entry.url)).arrayBuffer());
@@ -59,6 +59,11 @@ describe("update endpoint", () => {
     const altered = Buffer.from(downloaded);
     altered[100] ^= 1;
     expect(minisignVerifies(s.minisignPublicKey, signatureFile, altered)).toBe(false);
+
+    // Each check and download is recorded with the updater's user agent, which names its version.
+    const records = readFileSync(join(dir, "updates", "requests.jsonl"), "utf8").trim().split("\n").map((line) => JSON.parse(line));
+    expect(records.slice(-2).map((r: { path: string }) => r.path)).toEqual(["/api/update", new URL(entry.url).pathname]);
+    expect(records.at(-2).userAgent).toBe("sundew-notes/0.4.78 updater");
 
     updates.withdraw();
     expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);

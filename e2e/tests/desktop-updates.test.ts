@@ -1,0 +1,107 @@
+// Updates: the program finds a newer version on the update endpoint, checks its signature, installs it over
+// its own executable and relaunches into it; a package whose signature does not match is never installed.
+// The "dev" build draws no "Update Ready" button, so the relaunch is asked for with the command it sends.
+import assert from "node:assert/strict";
+import { after, before, describe } from "node:test";
+import {
+  builtVersion,
+  InstalledProgram,
+  newerProgramPackage,
+  runningExecutable,
+  sha256,
+  startUpdatesService,
+  type UpdatesService,
+} from "../src/desktop-updates.ts";
+import { waitFor, windowTitle, withRunningApp, type RunningApp } from "../src/index.ts";
+
+const newVersion = "0.4.79";
+const updaterOf = (version: string) => new RegExp(`/${version.replaceAll(".", "\\.")} updater$`);
+const inPageCommand = (app: RunningApp, cmd: string, args: object = {}) =>
+  app.inPage<{ value?: unknown; error?: string }>(
+    `return window.__SUNDEW_INTERNALS__.invoke(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
+       .then((value) => ({ value }), (error) => ({ error: String(error) }));`,
+  );
+
+describe("an update signed with the development key", () => {
+  let service: UpdatesService;
+  const installed = new InstalledProgram();
+  const update = newerProgramPackage(newVersion);
+  before(async () => {
+    service = await startUpdatesService();
+    service.publish(newVersion, update.pkg);
+  });
+  after(async () => {
+    await service?.stop();
+    installed.remove();
+  });
+  const suite = withRunningApp("desktop-updates", () => ({ binary: installed.executable }));
+
+  suite.step("is downloaded and installed over the program's executable at start", async (app) => {
+    await waitFor("the new executable at the installed path", () => installed.digest() === sha256(update.executable), {
+      timeoutMs: 60_000,
+      intervalMs: 250,
+    });
+    const requests = service.requests();
+    assert.ok(requests.some((r) => r.path === "/api/update" && updaterOf(builtVersion).test(r.userAgent)), JSON.stringify(requests));
+    assert.ok(requests.some((r) => r.path.startsWith("/packages/")), JSON.stringify(requests));
+    assert.deepEqual(installed.entries(), ["sundew-notes"]);
+    // The running process still runs the old file until it relaunches.
+    assert.equal(runningExecutable(app.pid), `${installed.executable} (deleted)`);
+  });
+
+  suite.step("relaunching starts the new version in the same window's place", async (app) => {
+    const before = service.requests().length;
+    // What "Update Ready" sends; the process replaces itself, so the page never sees an answer.
+    await app.driver
+      .executeScript(`window.__SUNDEW_INTERNALS__.invoke("plugin:process|restart"); return true;`)
+      .catch(() => undefined);
+    await waitFor("the process to run the installed executable", () => runningExecutable(app.pid) === installed.executable, {
+      timeoutMs: 30_000,
+    });
+    const check = await waitFor(
+      `a check by version ${newVersion}`,
+      () => service.requests().slice(before).find((r) => r.path === "/api/update"),
+      { timeoutMs: 60_000, intervalMs: 250 },
+    );
+    assert.match(check.userAgent, updaterOf(newVersion));
+    await waitFor(`the window "${windowTitle}" again`, async () => (await app.x11.windowsTitled(windowTitle)).length === 1, {
+      timeoutMs: 30_000,
+    });
+  });
+});
+
+describe("an update whose signature does not match its package", () => {
+  let service: UpdatesService;
+  const installed = new InstalledProgram();
+  const original = installed.digest();
+  before(async () => {
+    service = await startUpdatesService();
+    service.publishWithWrongSignature(newVersion, newerProgramPackage(newVersion).pkg);
+  });
+  after(async () => {
+    await service?.stop();
+    installed.remove();
+  });
+  const suite = withRunningApp("desktop-updates-tampered", () => ({ binary: installed.executable }));
+
+  suite.step("is refused after the download and leaves the program as it was", async (app) => {
+    await app.pageLoaded(30_000);
+    const found = await inPageCommand(app, "plugin:updater|check", { timeout: 5_000 });
+    const offer = found.value as { rid: number; version: string } | null;
+    assert.equal(offer?.version, newVersion, JSON.stringify(found));
+    const downloaded = await inPageCommand(app, "plugin:updater|download", { rid: offer.rid });
+    assert.match(String(downloaded.error), /signature/, JSON.stringify(downloaded));
+    const installing = await inPageCommand(app, "plugin:updater|install", { rid: offer.rid });
+    assert.ok(installing.error, JSON.stringify(installing));
+    assert.equal(installed.digest(), original);
+    assert.deepEqual(installed.entries(), ["sundew-notes"]);
+    assert.equal(runningExecutable(app.pid), installed.executable);
+  });
+
+  suite.step("once withdrawn, a check finds no update", async (app) => {
+    service.withdraw();
+    const found = await inPageCommand(app, "plugin:updater|check", { timeout: 5_000 });
+    assert.deepEqual(found, { value: null });
+    assert.equal(installed.digest(), original);
+  });
+});
