@@ -98,10 +98,17 @@ describe("an update whose signature does not match its package", () => {
     assert.equal(runningExecutable(app.pid), installed.executable);
   });
 
-  suite.step("once withdrawn, a check finds no update", async (app) => {
-    service.withdraw();
-    const found = await inPageCommand(app, "plugin:updater|check", { timeout: 5_000 });
-    assert.deepEqual(found, { value: null });
-    assert.equal(installed.digest(), original);
-  });
+  const nothingNewer: [string, () => void][] = [
+    ["the running version is offered", () => service.publish(builtVersion, Buffer.from("same version"))],
+    ["an older version is offered", () => service.publish("0.4.77", Buffer.from("older version"))],
+    ["the release is withdrawn (204)", () => service.withdraw()],
+  ];
+  for (const [name, offer] of nothingNewer) {
+    suite.step(`when ${name}, a check finds no update`, async (app) => {
+      offer();
+      const found = await inPageCommand(app, "plugin:updater|check", { timeout: 5_000 });
+      assert.deepEqual(found, { value: null });
+      assert.equal(installed.digest(), original);
+    });
+  }
 });
