@@ -13,8 +13,9 @@ export interface RecordingBrowser {
 }
 
 /**
- * Registers, in the run's XDG folders, a desktop entry as the default handler of web and mail addresses; it
- * appends each address it is started with to a file instead of opening it.
+ * Registers, in the run's XDG folders, a desktop entry as the default handler of web and mail addresses, and of
+ * what must never be handed over (the program's own "app" addresses, plain-text files), so that a wrong hand-over
+ * shows too; it appends each address it is started with to a file instead of opening it.
  */
 export function installRecordingBrowser(run: Run): RecordingBrowser {
   const log = path.join(run.folders.root, "opened-urls.txt");
@@ -22,7 +23,7 @@ export function installRecordingBrowser(run: Run): RecordingBrowser {
   fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`, { mode: 0o755 });
   const applications = path.join(run.folders.dataHome, "applications");
   fs.mkdirSync(applications, { recursive: true });
-  const schemes = ["http", "https", "mailto", "tel"].map((s) => `x-scheme-handler/${s}`);
+  const schemes = [...["http", "https", "mailto", "tel", "app"].map((s) => `x-scheme-handler/${s}`), "text/plain"];
   fs.writeFileSync(
     path.join(applications, "record-url.desktop"),
     ["[Desktop Entry]", "Type=Application", "Name=Recording browser", `Exec=${script} %u`, `MimeType=${schemes.join(";")};`, ""].join("\n"),

@@ -3,7 +3,9 @@
 // embedded in the program reaches no command; toggle_main_window hides the focused window and shows it again.
 import assert from "node:assert/strict";
 import { after, before, describe } from "node:test";
-import { Key } from "selenium-webdriver";
+import fs from "node:fs";
+import path from "node:path";
+import { Key, type WebElement } from "selenium-webdriver";
 import { installRecordingBrowser, startForeignSite, type ForeignSite, type RecordingBrowser } from "../src/desktop-links.ts";
 import { startPage, waitFor, windowTitle, withRunningApp, type RunningApp } from "../src/index.ts";
 
@@ -23,6 +25,12 @@ async function addLink(app: RunningApp, id: string, href: string, target?: strin
      document.body.appendChild(box);`,
   );
   return app.driver.findElement({ id });
+}
+
+/** A pointer click on an element, with ctrl held if asked. */
+async function click(app: RunningApp, element: WebElement, ctrl = false): Promise<void> {
+  if (ctrl) await app.driver.actions().keyDown(Key.CONTROL).click(element).keyUp(Key.CONTROL).perform();
+  else await element.click();
 }
 
 /** The program's own top-level windows that are mapped. */
@@ -49,10 +57,13 @@ describe("Links", () => {
   });
 
   suite.step("clicks that stay inside the program hand nothing to the system's handler", async (app) => {
+    const textFile = path.join(app.run.folders.root, "notes.txt");
+    fs.writeFileSync(textFile, "plain text\n");
     const kept = [
       { name: "same-origin link in a new window", href: `${startPage}somewhere`, target: "_blank" },
       { name: "outside link in a new window that the page cancels itself", href: "https://127.0.0.1:9/cancelled", target: "_blank", prevent: true },
-      { name: "file link in a new window", href: "file:///etc/hostname", target: "_blank" },
+      { name: "file link in a new window", href: `file://${textFile}`, target: "_blank" },
+      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true },
     ];
     for (const link of kept) {
       const element = await addLink(app, "kept", link.href, link.target);
@@ -60,7 +71,7 @@ describe("Links", () => {
         // The page cancels its own click: the interception leaves it alone as well.
         await app.inPage(`document.getElementById("kept").addEventListener("click", (e) => e.preventDefault());`);
       }
-      await element.click();
+      await click(app, element, link.ctrl);
       assert.ok((await app.driver.getCurrentUrl()).startsWith(startPage), link.name);
     }
     // An outside link in a new window: handed over. Everything clicked before it would have come first.
@@ -80,8 +91,7 @@ describe("Links", () => {
       const before = browser!.opened().length;
       const url = await app.driver.getCurrentUrl();
       const element = await addLink(app, "handed", link.href, link.target);
-      if (link.ctrl) await app.driver.actions().keyDown(Key.CONTROL).click(element).keyUp(Key.CONTROL).perform();
-      else await element.click();
+      await click(app, element, link.ctrl);
       await waitFor("the system's handler to be asked", () => browser!.opened().length > before, { timeoutMs: 20_000 });
       assert.deepEqual(browser!.opened().slice(before), [new URL(link.href).toString()]);
       assert.equal(await app.driver.getCurrentUrl(), url);
