@@ -104,6 +104,7 @@ export async function startServices(opts: StartOptions = {}): Promise<RunningSer
       tls,
       minisignPrivateKeyPem: secrets.minisignPrivateKeyPem,
       minisignPublicKey: secrets.minisignPublicKey,
+      releaseSecret: secrets.authSecretKey,
     });
     stops.push(() => updates.stop());
     const webDevKey = webDevSentryKey();

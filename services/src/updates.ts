@@ -2,7 +2,8 @@ import { createServer, type Server } from "node:https";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { closeServer, isLoopback, listen, readBody, sendJson } from "./http-util.ts";
+import { timingSafeEqual } from "node:crypto";
+import { bearerToken, closeServer, isLoopback, listen, readBody, sendJson } from "./http-util.ts";
 import { readJsonFile, writeFileAtomic } from "./json-file.ts";
 import { JsonLines } from "./collectors/jsonl.ts";
 import { minisignKey, minisignSign } from "./minisign.ts";
@@ -26,6 +27,11 @@ export interface UpdatesOptions {
   tls: { cert: string; key: string };
   minisignPrivateKeyPem: string;
   minisignPublicKey: string;
+  /**
+   * Turns on "/dev/release" for tools of the developer who holds this secret (sent as a bearer token). The route
+   * signs whatever it is given with the update key, so being on this machine is not enough.
+   */
+  releaseSecret?: string;
 }
 
 export interface UpdatesServer {
@@ -36,6 +42,12 @@ export interface UpdatesServer {
   /** Offers no update any more. */
   withdraw(): void;
   stop(): Promise<void>;
+}
+
+function sameSecret(given: string | null, expected: string): boolean {
+  const a = Buffer.from(given ?? "");
+  const b = Buffer.from(expected);
+  return a.length === b.length && timingSafeEqual(a, b);
 }
 
 /** One request to the update endpoint or for a package, as `requests.jsonl` in the updates folder records it. */
@@ -59,9 +71,10 @@ export async function startUpdatesServer(opts: UpdatesOptions): Promise<UpdatesS
   async function handle(req: IncomingMessage, res: ServerResponse) {
     const url = new URL(req.url ?? "/", "https://localhost");
     if (url.pathname === "/health") return sendJson(res, 200, { status: "ok" });
-    if (url.pathname === "/dev/release") {
-      // Development only: tools on this machine publish (POST, the package as body) or withdraw (DELETE) a release.
+    if (url.pathname === "/dev/release" && opts.releaseSecret) {
+      // Development only: the developer's tools publish (POST, the package as body) or withdraw (DELETE) a release.
       if (!isLoopback(req)) return sendJson(res, 403, { error: "Forbidden" });
+      if (!sameSecret(bearerToken(req), opts.releaseSecret)) return sendJson(res, 401, { error: "Unauthorized" });
       if (req.method === "DELETE") {
         api.withdraw();
         return void res.writeHead(204).end();

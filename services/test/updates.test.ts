@@ -34,6 +34,7 @@ describe("update endpoint", () => {
       tls: { cert: s.serverCertPem, key: s.serverKeyPem },
       minisignPrivateKeyPem: s.minisignPrivateKeyPem,
       minisignPublicKey: s.minisignPublicKey,
+      releaseSecret: s.authSecretKey,
     });
   });
   afterAll(async () => {
@@ -69,13 +70,23 @@ describe("update endpoint", () => {
     expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
   });
 
-  it("publishes and withdraws through the development release endpoint", async () => {
+  it("publishes and withdraws through the development release endpoint, for the secret's holder only", async () => {
     const pkg = Buffer.from("a package");
-    const published = await fetch(`${updates.url}/dev/release?version=0.5.0`, { method: "POST", body: pkg });
+    const as = (token?: string): Record<string, string> => (token === undefined ? {} : { authorization: `Bearer ${token}` });
+    const secret = testSecrets().authSecretKey;
+    for (const token of [undefined, "", "sk_test_wrong", `${secret}x`]) {
+      const refused = await fetch(`${updates.url}/dev/release?version=0.5.0`, { method: "POST", body: pkg, headers: as(token) });
+      expect(refused.status, String(token)).toBe(401);
+      expect((await fetch(`${updates.url}/dev/release`, { method: "DELETE", headers: as(token) })).status).toBe(401);
+    }
+    expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
+
+    const published = await fetch(`${updates.url}/dev/release?version=0.5.0`, { method: "POST", body: pkg, headers: as(secret) });
     expect(published.status).toBe(200);
     expect(((await (await fetch(`${updates.url}/api/update`)).json()) as any).version).toBe("0.5.0");
-    expect((await fetch(`${updates.url}/dev/release?version=latest`, { method: "POST", body: pkg })).status).toBe(400);
-    expect((await fetch(`${updates.url}/dev/release`, { method: "DELETE" })).status).toBe(204);
+    const notSemantic = await fetch(`${updates.url}/dev/release?version=latest`, { method: "POST", body: pkg, headers: as(secret) });
+    expect(notSemantic.status).toBe(400);
+    expect((await fetch(`${updates.url}/dev/release`, { method: "DELETE", headers: as(secret) })).status).toBe(204);
     expect((await fetch(`${updates.url}/api/update`)).status).toBe(204);
   });
 
