@@ -94,6 +94,7 @@ export async function signUpWithPersonalWorkspace(driver: WebDriver, email: stri
   const submit = await visible(driver, 'button[type="submit"]');
   await waitFor("the workspace form to accept its name", () => submit.isEnabled());
   await submit.click();
-  const notePath = await waitForPath(driver, /^\/app\/[^/]+\/[^/]+\/?$/, 60_000);
+  // The creation screen itself lies under /app/mgmt/; the workspace opens at /app/<workspace>/<note>.
+  const notePath = await waitForPath(driver, /^\/app\/(?!mgmt\/)[^/]+\/[^/]+\/?$/, 60_000);
   return notePath.split("/")[2]!;
 }
