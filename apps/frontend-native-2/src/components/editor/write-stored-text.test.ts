@@ -5,6 +5,7 @@ import { co } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
+import { twoDevices } from "./editor-test-support.tsx";
 import { diffStoredText, writeStoredText } from "./write-stored-text.ts";
 
 // Each case starts a sync server and accounts; on a busy machine that takes seconds.
@@ -61,6 +62,64 @@ describe("writeStoredText", () => {
     expect(value.toString()).toBe(next);
     // Subscribers hear of the write once, with all of it in.
     expect(notified).toEqual([next]);
+  });
+});
+
+describe("writeStoredText keeps the value's character list as the value itself would read it", () => {
+  /** A small deterministic pseudo-random sequence, so a failure can be replayed. */
+  function randomSequence(seed: number) {
+    let state = seed;
+    return (below: number) => {
+      state = (state * 1103515245 + 12345) % 2 ** 31;
+      return state % below;
+    };
+  }
+  const PIECES = ["a", "b", "<p>", "</p>", "é", "😀", " ", "xyz", "\n"];
+
+  /** An edit of `text`: a few characters removed and a few inserted at a random place. */
+  function randomEdit(text: string, random: (below: number) => number): string {
+    const chars = graphemes(text);
+    const at = random(chars.length + 1);
+    const removed = random(3) === 0 ? random(Math.min(4, chars.length - at) + 1) : 0;
+    const inserted = Array.from({ length: random(3) }, () => PIECES[random(PIECES.length)]).join("");
+    return [...chars.slice(0, at), inserted, ...chars.slice(at + removed)].join("");
+  }
+
+  type RawWithLists = { entries(): unknown[]; entriesUncached(): unknown[] };
+
+  it.each([
+    ["typing into a note", "<p>hello world</p>", 1],
+    ["editing an empty note", "", 2],
+    ["edits at the very start", "<p>x</p>", 3],
+  ])("%s", async (_case, stored, seed) => {
+    await setupJazzTestSync();
+    const me = await createJazzTestAccount({ isCurrentActiveAccount: true });
+    const value = co.richText().create(stored, me);
+    const raw = value.$jazz.raw as unknown as RawWithLists;
+    const random = randomSequence(seed);
+    let text = stored;
+    for (let i = 0; i < 120; i++) {
+      text = i % 10 === 0 ? `${PIECES[random(PIECES.length)]}${text}` : randomEdit(text, random);
+      writeStoredText(value, text);
+      expect(raw.entries()).toEqual(raw.entriesUncached());
+      expect(value.toString()).toBe(text);
+    }
+  });
+
+  it("a change from another device in between is read back before the next write", async () => {
+    const { me, other, group } = await twoDevices();
+    const mine = co.richText().create("<p>shared text</p>", group);
+    await me.$jazz.waitForAllCoValuesSync();
+    const theirs = await co.richText().load(mine.$jazz.id, { loadAs: other });
+    if (!theirs.$isLoaded) throw new Error("the other device could not load the value");
+    writeStoredText(theirs, "<p>their shared text</p>");
+    await other.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(() => expect(mine.toString()).toBe("<p>their shared text</p>"));
+    writeStoredText(mine, "<p>their shared text!</p>");
+    const raw = mine.$jazz.raw as unknown as RawWithLists;
+    expect(raw.entries()).toEqual(raw.entriesUncached());
+    await me.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(() => expect(theirs.toString()).toBe("<p>their shared text!</p>"));
   });
 });
 
