@@ -1,35 +1,37 @@
-// Signing in: a new user asks for a code, reads it from the mailbox, accepts the terms and lands in the app;
-// a wrong code is refused with the service's message; the sign-in survives a shutdown; signing out leads back.
+// Signing in: a new user asks for a code, reads it from the mailbox, accepts the terms and lands in the app, and
+// the first sign-in hands the sync account's credentials to the authentication service; a wrong code is refused
+// with the service's message; the sign-in survives "Shutdown" and "Restart"; "Sign out" leads back and forgets the
+// sync account here; signing in on another machine reaches the same sync account.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import os from "node:os";
-import path from "node:path";
-import { after, before, describe, test } from "node:test";
-import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
+import { after, describe } from "node:test";
+import { By, Key, type WebDriver } from "selenium-webdriver";
 import {
-  browserName,
   button,
   mailboxCodes,
   pageUrl,
-  servicesMode,
-  shellBinary,
+  RunningApp,
   shownToast,
-  startLocalServices,
   visible,
   waitFor,
   waitForPath,
+  within,
   withRunningApp,
 } from "../src/index.ts";
-import { openSession, startDriverServer } from "../src/webdriver.ts";
+import {
+  attachToProgram,
+  authUserByEmail,
+  chooseEndingItem,
+  childProcesses,
+  inspectorAddress,
+  settingsItem,
+  startOwnProgram,
+  storedSyncAccount,
+  type OwnProgram,
+  withLocalServices,
+} from "../src/signin-program.ts";
 
 const SIGN_IN_PAGE = "app://localhost/signin";
 const CREATE_WORKSPACE_PATH = "/app/mgmt/workspace-create";
-
-/** Opens the settings menu of the header and returns one of its items. */
-async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  return visible(driver, '[role="menuitem"]', item);
-}
 
 /** Waits until the page shows `text`, as text or as the value of a field. */
 async function showsText(driver: WebDriver, text: string): Promise<void> {
@@ -57,30 +59,43 @@ async function signInScreen(driver: WebDriver): Promise<void> {
   await button(driver, "Send email code", 30_000);
 }
 
+async function emailFormDescription(driver: WebDriver): Promise<string> {
+  return driver.findElement(By.xpath("//p[contains(., 'using email code')]")).getText();
+}
+
+/** The sync account the page keeps once the authentication service has taken it as the user's. */
+async function signedInSyncAccount(driver: WebDriver): Promise<string> {
+  const stored = await waitFor(
+    "the page to keep a sync account of the signed-in user",
+    async () => {
+      const account = await storedSyncAccount(driver);
+      return account?.provider === "clerk" ? account : undefined;
+    },
+    { timeoutMs: 30_000 },
+  );
+  return stored.accountID;
+}
+
 describe("Signing in with an e-mail code", () => {
-  let stopServices: (() => Promise<void>) | undefined;
-  let servicesDir = "";
-  before(async () => {
-    if (servicesMode !== "none") return;
-    servicesDir = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-e2e-sign-in-services-"));
-    stopServices = await startLocalServices(servicesDir);
-  });
-  after(async () => {
-    await stopServices?.();
-    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
-  });
+  withLocalServices("sign-in");
 
   const suite = withRunningApp("sign-in");
   const email = `ada.${Date.now()}@example.com`;
-  let relaunched: WebDriver | undefined;
+  let syncAccountId = "";
+  let own: OwnProgram | undefined;
+  let secondMachine: RunningApp | undefined;
   after(async () => {
-    await relaunched?.quit().catch(() => undefined);
+    await secondMachine?.stop();
   });
+  /** The program the later steps drive: the one this suite started itself once the first has shut down. */
+  const program = (): OwnProgram => {
+    assert.ok(own, "the program was started again");
+    return own;
+  };
 
   suite.step("a person who is not signed in sees the sign-in screen", async (app) => {
     await signInScreen(app.driver);
-    const description = await app.driver.findElement(By.xpath("//p[contains(., 'using email code')]")).getText();
-    assert.equal(description, "Sign up using email code", "a first start on this machine offers a sign-up");
+    assert.equal(await emailFormDescription(app.driver), "Sign up using email code", "a first start here offers a sign-up");
   });
 
   suite.step("entering a new address asks for the code and the acceptance of the terms", async (app) => {
@@ -123,23 +138,91 @@ describe("Signing in with an e-mail code", () => {
     await personalWorkspaceCreation(app.driver);
   });
 
-  // From here on the first program has ended on purpose; the steps drive the one started again.
-  test('"Shutdown" ends the program; started again, the user is still signed in', async () => {
-    const app = suite.app;
-    const shutdown = await settingsItem(app.driver, "Shutdown");
-    // The program may end before the driver answers the click; that the process ends is what counts.
-    await shutdown.click().catch(() => undefined);
-    await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
-    const server = await startDriverServer(app.run);
-    relaunched = await openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
-    await personalWorkspaceCreation(relaunched);
+  suite.step("the first sign-in writes the sync account's credentials into the user's unsafe metadata", async (app) => {
+    const user = await waitFor(
+      "the user's unsafe metadata to hold sync credentials",
+      async () => {
+        const found = await authUserByEmail(email);
+        return typeof found?.unsafe_metadata.jazzAccountID === "string" ? found : undefined;
+      },
+      { timeoutMs: 30_000 },
+    );
+    assert.match(String(user.unsafe_metadata.jazzAccountSecret), /^sealerSecret_/, "the account's secret travels with it");
+    syncAccountId = await signedInSyncAccount(app.driver);
+    assert.equal(user.unsafe_metadata.jazzAccountID, syncAccountId, "the metadata names the sync account of this page");
   });
 
-  test('"Sign out" returns to the sign-in screen, which now offers a sign-in', async () => {
-    assert.ok(relaunched, "the program was started again");
-    await (await settingsItem(relaunched, "Sign out")).click();
-    await signInScreen(relaunched);
-    const description = await relaunched.findElement(By.xpath("//p[contains(., 'using email code')]")).getText();
-    assert.equal(description, "Sign in using email code", "this machine has seen a successful code");
+  suite.step('"Shutdown" ends the program', async (app) => {
+    await chooseEndingItem(app.driver, "Shutdown");
+    await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
+  });
+
+  suite.step("started again, the user is still signed in and no code is asked", async (app) => {
+    own = await startOwnProgram(app.run, "started-again");
+    await personalWorkspaceCreation(own.driver);
+    assert.equal(await signedInSyncAccount(own.driver), syncAccountId, "the same sync account");
+  });
+
+  suite.step('"Restart" brings the program back anew, still signed in', async (app) => {
+    const { process: started, driver } = program();
+    const before = childProcesses(started.pid);
+    assert.ok(before.length > 0, "the program runs its web processes");
+    const pressedAt = Date.now();
+    await chooseEndingItem(driver, "Restart");
+    await waitFor("the earlier program's web processes to end", () => before.every((pid) => !childProcesses(started.pid).includes(pid)), {
+      timeoutMs: 30_000,
+    });
+    // The program that comes back listens on the same inspector address; it is driven from here on.
+    const address = inspectorAddress(started.pid);
+    const back = await attachToProgram(app.run, address);
+    own = { ...program(), driver: back };
+    const loadedAt = await back.executeScript<number>("return performance.timeOrigin;");
+    assert.ok(loadedAt > pressedAt, "the page was loaded after the press, by the program started anew");
+    await personalWorkspaceCreation(back);
+    assert.equal(await back.findElements(By.css('input[autocomplete="one-time-code"]')).then((found) => found.length), 0, "no code is asked");
+    assert.equal(await signedInSyncAccount(back), syncAccountId, "the same sync account");
+  });
+
+  suite.step('"Sign out" returns to the sign-in screen and forgets the sync account here', async () => {
+    const { driver } = program();
+    await (await settingsItem(driver, "Sign out")).click();
+    await signInScreen(driver);
+    assert.equal(await emailFormDescription(driver), "Sign in using email code", "this machine has seen a successful code");
+    const kept = await waitFor(
+      "the signed-in sync account's secret to be cleared",
+      async () => {
+        const account = await storedSyncAccount(driver);
+        return account?.accountID !== syncAccountId ? { account } : undefined;
+      },
+      { timeoutMs: 30_000 },
+    );
+    assert.notEqual(kept.account?.provider, "clerk", "no sync account of a signed-in user is kept");
+  });
+
+  suite.step('"Shutdown" ends the program with exit code 0', async () => {
+    const { process: started, driver } = program();
+    await chooseEndingItem(driver, "Shutdown");
+    const status = await within("the program to exit", started.exited, 20_000);
+    assert.deepEqual(status, { code: 0, signal: null }, "exit status of the program");
+  });
+
+  suite.step("signing in on another machine reaches the same sync account", async () => {
+    secondMachine = await RunningApp.launch("sign-in-second-machine");
+    const { driver } = secondMachine;
+    await signInScreen(driver);
+    assert.equal(await emailFormDescription(driver), "Sign up using email code", "a fresh machine has seen no code");
+    const earlier = (await mailboxCodes(email)).length;
+    await (await visible(driver, 'input[placeholder="Email"]')).sendKeys(email);
+    await (await button(driver, "Send email code")).click();
+    await visible(driver, "h2", "Please check your email");
+    assert.equal((await driver.findElements(By.css('button[role="checkbox"]'))).length, 0, "a known user is not asked for the terms");
+    const codes = await waitFor("a new code to arrive in the mailbox", async () => {
+      const sent = await mailboxCodes(email);
+      return sent.length > earlier ? sent : undefined;
+    });
+    await (await visible(driver, 'input[autocomplete="one-time-code"]')).sendKeys(codes[codes.length - 1]!);
+    await (await button(driver, "Submit")).click();
+    await personalWorkspaceCreation(driver);
+    assert.equal(await signedInSyncAccount(driver), syncAccountId, "the sync account of the first sign-in");
   });
 });

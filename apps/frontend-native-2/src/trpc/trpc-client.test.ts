@@ -111,6 +111,24 @@ describe("the typed RPC client's wire", { timeout: 30_000 }, () => {
     expect(requests[0].headers.authorization).toBe(header);
   });
 
+  it.each([
+    ["no authentication client on the page", undefined, undefined],
+    ["a client without a session", { session: null }, undefined],
+    ["a session that gives no token", { session: { getToken: async () => null } }, undefined],
+    ["a signed-in session", { session: { getToken: async () => "page-tok" } }, "Bearer page-tok"],
+  ])("by default, with %s, the authorization header is %j", async (_case, clerk, header) => {
+    vi.stubGlobal("Clerk", clerk);
+    try {
+      const client = getTrpcClient({ url });
+      await Promise.all([client.acceptInvite.mutate({ workspaceId: "a" }), client.acceptInvite.mutate({ workspaceId: "b" })]);
+      expect(requests).toHaveLength(1);
+      expect(requests[0].url).toBe("/trpc/acceptInvite,acceptInvite?batch=1");
+      expect(requests[0].headers.authorization).toBe(header);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("asks for the token anew for every request", async () => {
     let calls = 0;
     const client = getTrpcClient({ url, getToken: async () => `tok-${++calls}` });
