@@ -1,5 +1,5 @@
-// The update stand-in for a suite, and programs that can be updated: a private copy of the built program
-// (an update replaces the executable it runs from) and packages of a "newer" one.
+// The update stand-in for a suite, and programs that can be updated: a private copy of the built program marked
+// as an older version (an update replaces the executable it runs from), and the built program as the package.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
@@ -23,6 +23,14 @@ export interface UpdatesService {
   stop(): Promise<void>;
 }
 
+/** Every program running on this machine checks the same endpoint: nothing newer than the build may be offered. */
+function notNewerThanTheBuild(version: string): void {
+  const parts = (v: string) => v.split(".").map(Number);
+  const [a, b] = [parts(version), parts(builtVersion)];
+  const newer = a[0] !== b[0] ? a[0] > b[0] : a[1] !== b[1] ? a[1] > b[1] : a[2] > b[2];
+  if (newer) throw new Error(`${version} is newer than the built program (${builtVersion}); other programs would install it`);
+}
+
 /** Starts the update stand-in on its fixed port, waiting (up to ten minutes) while another suite holds it. */
 export async function startUpdatesService(): Promise<UpdatesService> {
   const { loadDevSecrets } = await import("../../services/src/secrets.ts");
@@ -42,8 +50,12 @@ export async function startUpdatesService(): Promise<UpdatesService> {
       const folder = path.join(dataDir, "updates");
       return {
         dataDir,
-        publish: (version, pkg) => void server.publish(version, pkg),
+        publish(version, pkg) {
+          notNewerThanTheBuild(version);
+          server.publish(version, pkg);
+        },
         publishWithWrongSignature(version, pkg) {
+          notNewerThanTheBuild(version);
           const other = server.publish(version, Buffer.concat([pkg, Buffer.from("tampered")]));
           const release = server.publish(version, pkg);
           // The stand-in reads its release file on every request: keep the package, swap in the other signature.
@@ -74,14 +86,17 @@ export async function startUpdatesService(): Promise<UpdatesService> {
   }
 }
 
-/** A copy of the built program in a folder of its own, as an installation that an update may replace. */
+/**
+ * A copy of the built program in a folder of its own, as an installation that an update may replace, marked as
+ * an older version. Older, so that the stand-in's offers are never newer than the built program: every other
+ * program on this machine checks the same fixed endpoint and must not update its build from a suite's offer.
+ */
 export class InstalledProgram {
   readonly folder = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-e2e-installed-"));
   readonly executable = path.join(this.folder, "sundew-notes");
 
-  constructor() {
-    fs.copyFileSync(shellBinary, this.executable);
-    fs.chmodSync(this.executable, 0o755);
+  constructor(readonly version: string) {
+    fs.writeFileSync(this.executable, withVersion(fs.readFileSync(shellBinary), version), { mode: 0o755 });
   }
 
   /** SHA-256 of the executable now at the installed path. */
@@ -103,20 +118,22 @@ export function sha256(bytes: Buffer): string {
   return createHash("sha256").update(bytes).digest("hex");
 }
 
-/**
- * The built program marked as `version` (its package version patched in place, same length), packed as an
- * update package: a gzip tarball holding the executable. Returns the package and the executable's bytes.
- */
-export function newerProgramPackage(version: string): { pkg: Buffer; executable: Buffer } {
+/** The program's bytes with its package version patched in place (same length). */
+function withVersion(program: Buffer, version: string): Buffer {
   if (version.length !== builtVersion.length) throw new Error(`${version} must be as long as ${builtVersion}`);
-  const built = fs.readFileSync(shellBinary);
   const marker = Buffer.from(`${builtVersion}\0`);
-  const at = built.indexOf(marker);
-  if (at < 0 || built.indexOf(marker, at + 1) >= 0) {
+  const at = program.indexOf(marker);
+  if (at < 0 || program.indexOf(marker, at + 1) >= 0) {
     throw new Error(`expected the version ${builtVersion} exactly once in ${shellBinary}`);
   }
-  const executable = Buffer.from(built);
-  executable.write(version, at, "latin1");
+  const patched = Buffer.from(program);
+  patched.write(version, at, "latin1");
+  return patched;
+}
+
+/** The built program packed as an update package (a gzip tarball holding the executable), and its bytes. */
+export function builtProgramPackage(): { pkg: Buffer; executable: Buffer } {
+  const executable = fs.readFileSync(shellBinary);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-e2e-package-"));
   try {
     fs.writeFileSync(path.join(dir, "sundew-notes"), executable, { mode: 0o755 });
@@ -130,4 +147,9 @@ export function newerProgramPackage(version: string): { pkg: Buffer; executable:
 /** The file a process runs, as the kernel names it (" (deleted)" once the file was replaced). */
 export function runningExecutable(pid: number): string {
   return fs.readlinkSync(`/proc/${pid}/exe`);
+}
+
+/** SHA-256 of the executable a process runs (the file it was started from, even once replaced). */
+export function runningDigest(pid: number): string {
+  return sha256(fs.readFileSync(`/proc/${pid}/exe`));
 }

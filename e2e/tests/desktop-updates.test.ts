@@ -1,12 +1,15 @@
 // Updates: the program finds a newer version on the update endpoint, checks its signature, installs it over
 // its own executable and relaunches into it; a package whose signature does not match is never installed.
+// The program under test is a copy of the build marked as an older version, and the built program is the
+// update, so no other program on the machine sees an offer newer than itself.
 // The "dev" build draws no "Update Ready" button, so the relaunch is asked for with the command it sends.
 import assert from "node:assert/strict";
 import { after, before, describe } from "node:test";
 import {
+  builtProgramPackage,
   builtVersion,
   InstalledProgram,
-  newerProgramPackage,
+  runningDigest,
   runningExecutable,
   sha256,
   startUpdatesService,
@@ -14,7 +17,7 @@ import {
 } from "../src/desktop-updates.ts";
 import { waitFor, windowTitle, withRunningApp, type RunningApp } from "../src/index.ts";
 
-const newVersion = "0.4.79";
+const installedVersion = "0.4.77";
 const updaterOf = (version: string) => new RegExp(`/${version.replaceAll(".", "\\.")} updater$`);
 const inPageCommand = (app: RunningApp, cmd: string, args: object = {}) =>
   app.inPage<{ value?: unknown; error?: string }>(
@@ -24,11 +27,12 @@ const inPageCommand = (app: RunningApp, cmd: string, args: object = {}) =>
 
 describe("an update signed with the development key", () => {
   let service: UpdatesService;
-  const installed = new InstalledProgram();
-  const update = newerProgramPackage(newVersion);
+  const installed = new InstalledProgram(installedVersion);
+  const original = installed.digest();
+  const update = builtProgramPackage();
   before(async () => {
     service = await startUpdatesService();
-    service.publish(newVersion, update.pkg);
+    service.publish(builtVersion, update.pkg);
   });
   after(async () => {
     await service?.stop();
@@ -42,15 +46,15 @@ describe("an update signed with the development key", () => {
       intervalMs: 250,
     });
     const requests = service.requests();
-    assert.ok(requests.some((r) => r.path === "/api/update" && updaterOf(builtVersion).test(r.userAgent)), JSON.stringify(requests));
-    assert.ok(requests.some((r) => r.path.startsWith("/packages/")), JSON.stringify(requests));
+    assert.ok(requests.some((r) => r.path === "/api/update" && updaterOf(installedVersion).test(r.userAgent)), JSON.stringify(requests));
+    assert.ok(requests.some((r) => r.path.startsWith("/packages/") && updaterOf(installedVersion).test(r.userAgent)), JSON.stringify(requests));
     assert.deepEqual(installed.entries(), ["sundew-notes"]);
     // The running process still runs the old file until it relaunches.
     assert.equal(runningExecutable(app.pid), `${installed.executable} (deleted)`);
+    assert.equal(runningDigest(app.pid), original);
   });
 
   suite.step("relaunching starts the new version in the same window's place", async (app) => {
-    const before = service.requests().length;
     // What "Update Ready" sends; the process replaces itself, so the page never sees an answer.
     await app.driver
       .executeScript(`window.__SUNDEW_INTERNALS__.invoke("plugin:process|restart"); return true;`)
@@ -58,12 +62,7 @@ describe("an update signed with the development key", () => {
     await waitFor("the process to run the installed executable", () => runningExecutable(app.pid) === installed.executable, {
       timeoutMs: 30_000,
     });
-    const check = await waitFor(
-      `a check by version ${newVersion}`,
-      () => service.requests().slice(before).find((r) => r.path === "/api/update"),
-      { timeoutMs: 60_000, intervalMs: 250 },
-    );
-    assert.match(check.userAgent, updaterOf(newVersion));
+    assert.equal(runningDigest(app.pid), sha256(update.executable));
     await waitFor(`the window "${windowTitle}" again`, async () => (await app.x11.windowsTitled(windowTitle)).length === 1, {
       timeoutMs: 30_000,
     });
@@ -72,11 +71,11 @@ describe("an update signed with the development key", () => {
 
 describe("an update whose signature does not match its package", () => {
   let service: UpdatesService;
-  const installed = new InstalledProgram();
+  const installed = new InstalledProgram(installedVersion);
   const original = installed.digest();
   before(async () => {
     service = await startUpdatesService();
-    service.publishWithWrongSignature(newVersion, newerProgramPackage(newVersion).pkg);
+    service.publishWithWrongSignature(builtVersion, builtProgramPackage().pkg);
   });
   after(async () => {
     await service?.stop();
@@ -88,7 +87,7 @@ describe("an update whose signature does not match its package", () => {
     await app.pageLoaded(30_000);
     const found = await inPageCommand(app, "plugin:updater|check", { timeout: 5_000 });
     const offer = found.value as { rid: number; version: string } | null;
-    assert.equal(offer?.version, newVersion, JSON.stringify(found));
+    assert.equal(offer?.version, builtVersion, JSON.stringify(found));
     const downloaded = await inPageCommand(app, "plugin:updater|download", { rid: offer.rid });
     assert.match(String(downloaded.error), /signature/, JSON.stringify(downloaded));
     const installing = await inPageCommand(app, "plugin:updater|install", { rid: offer.rid });
@@ -99,8 +98,8 @@ describe("an update whose signature does not match its package", () => {
   });
 
   const nothingNewer: [string, () => void][] = [
-    ["the running version is offered", () => service.publish(builtVersion, Buffer.from("same version"))],
-    ["an older version is offered", () => service.publish("0.4.77", Buffer.from("older version"))],
+    ["the running version is offered", () => service.publish(installedVersion, Buffer.from("same version"))],
+    ["an older version is offered", () => service.publish("0.4.76", Buffer.from("older version"))],
     ["the release is withdrawn (204)", () => service.withdraw()],
   ];
   for (const [name, offer] of nothingNewer) {
