@@ -7,6 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { Key, type WebElement } from "selenium-webdriver";
 import { installRecordingBrowser, startForeignSite, type ForeignSite, type RecordingBrowser } from "../src/desktop-links.ts";
+import { hidden, shownWithFocus, topWindow, whileCovered } from "../src/desktop-windows.ts";
 import { startPage, waitFor, windowTitle, withRunningApp, type RunningApp } from "../src/index.ts";
 
 /** Puts a link into the page (over everything else, so a pointer reaches it) and returns it. */
@@ -145,13 +146,19 @@ describe("toggle_main_window", () => {
     await app.pageLoaded();
     await app.x11.activate(window);
     assert.equal(await app.inPage(toggle), null);
-    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
-    assert.equal(app.running, true);
+    await hidden(app, window);
   });
 
   suite.step("called again, it shows the window and gives it the focus", async (app) => {
     assert.equal(await app.inPage(toggle), null);
-    await waitFor("the window to show", () => app.x11.isViewable(window));
-    await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
+    await shownWithFocus(app, window);
+  });
+
+  suite.step("on a window behind another it raises the window instead of hiding it", async (app) => {
+    await whileCovered(app, async () => {
+      assert.equal(await app.inPage(toggle), null);
+      await shownWithFocus(app, window);
+      await waitFor("the window on top", async () => (await topWindow(app)) === window);
+    });
   });
 });

@@ -4,24 +4,8 @@
 import assert from "node:assert/strict";
 import { after, describe } from "node:test";
 import { StandInTray, type TrayPress } from "../src/desktop-tray.ts";
-import { waitFor, withRunningApp, type RunningApp } from "../src/index.ts";
-
-/** The window on top of the stack, as the window manager reports it. */
-async function topWindow(app: RunningApp): Promise<number | undefined> {
-  const out = await app.x11.tool("xprop", ["-root", "_NET_CLIENT_LIST_STACKING"]);
-  const ids = out.split("#")[1]?.split(",").map((id) => Number.parseInt(id.trim(), 16)) ?? [];
-  return ids.at(-1);
-}
-
-async function shownWithFocus(app: RunningApp, window: number): Promise<void> {
-  await waitFor("the window to show", () => app.x11.isViewable(window));
-  await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
-}
-
-async function hidden(app: RunningApp, window: number): Promise<void> {
-  await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
-  assert.equal(app.running, true, `process ${app.pid} is still running`);
-}
+import { hidden, shownWithFocus, topWindow, whileCovered } from "../src/desktop-windows.ts";
+import { waitFor, withRunningApp } from "../src/index.ts";
 
 describe("Tray icon", () => {
   let tray: StandInTray | undefined;
@@ -64,17 +48,11 @@ describe("Tray icon", () => {
   }
 
   suite.step("a press while another window covers it raises the window instead of hiding it", async (app) => {
-    const cover = app.run.start("cover", "xmessage", ["-geometry", "1280x1024+0+0", "covering window"]);
-    try {
-      const coverWindow = await waitFor("the covering window", async () => (await app.x11.windowsTitled("xmessage"))[0]);
-      await app.x11.activate(coverWindow);
-      assert.equal(await topWindow(app), coverWindow);
+    await whileCovered(app, async () => {
       await tray!.press(item, "Activate");
       await shownWithFocus(app, window);
       await waitFor("the window on top", async () => (await topWindow(app)) === window);
-    } finally {
-      await cover.stop();
-    }
+    });
   });
 });
 
