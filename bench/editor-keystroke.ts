@@ -7,8 +7,8 @@
 //   applyDiff  - the same document serialised and written with the value's own
 //                `applyDiff` (the library's whole-text grapheme diff), for reference.
 // The break-down: serialising the whole document at once (what the editor
-// avoids), and writing the edit (reading the value's characters included,
-// which the value rebuilds after every transaction).
+// avoids), and writing the edit (one list transaction; the writer carries the
+// value's character list over rather than letting the value rebuild it).
 // Run: npx tsx bench/editor-keystroke.ts
 import { Window } from "happy-dom";
 

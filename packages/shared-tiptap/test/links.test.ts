@@ -190,6 +190,14 @@ describe("addresses found in pasted text", () => {
     expect(storedHtmlOf(editor)).toBe(`<p>read <a ${LINK} href="https://example.org" data-description="">example.org</a> today</p>`);
   });
 
+  test("a pasted e-mail address becomes a mailto link with an empty title", () => {
+    const editor = createTestEditor("<p></p>");
+    editor.view.pasteText("ann@example.com");
+    const link = editor.state.doc.firstChild!.firstChild!;
+    expect(link.type.name).toBe("link");
+    expect(link.attrs).toMatchObject({ href: "mailto:ann@example.com", title: "" });
+  });
+
   test("a pasted markdown link whose text is an address becomes one link, converted before the paste rule looks", () => {
     const editor = createTestEditor("<p></p>");
     editor.view.pasteText("[https://a.example](https://b.example/x)");
