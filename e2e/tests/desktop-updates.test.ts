@@ -16,6 +16,7 @@ import {
   type UpdatesService,
 } from "../src/desktop-updates.ts";
 import { waitFor, windowTitle, withRunningApp, type RunningApp } from "../src/index.ts";
+import { attachToProgram, inspectorAddress } from "../src/signin-program.ts";
 
 const installedVersion = "0.4.77";
 const updaterOf = (version: string) => new RegExp(`/${version.replaceAll(".", "\\.")} updater$`);
@@ -66,6 +67,21 @@ describe("an update signed with the development key", () => {
     await waitFor(`the window "${windowTitle}" again`, async () => (await app.x11.windowsTitled(windowTitle)).length === 1, {
       timeoutMs: 30_000,
     });
+  });
+
+  suite.step("the relaunched program reports the new version and finds no further update", async (app) => {
+    // The relaunch ended the old automation session; the new process listens on the same inspector address.
+    const driver = await attachToProgram(app.run, inspectorAddress(app.pid));
+    const invoke = (cmd: string, args: object = {}) =>
+      driver.executeAsyncScript<{ value?: unknown; error?: string }>(
+        `const done = arguments[arguments.length - 1];
+         window.__SUNDEW_INTERNALS__.invoke(arguments[0], arguments[1]).then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+        cmd,
+        args,
+      );
+    assert.deepEqual(await invoke("plugin:app|version"), { value: builtVersion });
+    assert.deepEqual(await invoke("plugin:updater|check", { timeout: 5_000 }), { value: null });
+    assert.equal(installed.digest(), sha256(update.executable));
   });
 });
 
