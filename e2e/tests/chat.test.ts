@@ -1,0 +1,134 @@
+// The assistant: a new member gets a chat, asks it to create a note and sees the answer come in and the note
+// in the notes list, asks it to find the note, and stops a long answer and retries it.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe } from "node:test";
+import { By, type WebDriver } from "selenium-webdriver";
+import {
+  pageUrl,
+  repoRoot,
+  servicesMode,
+  signUpWithPersonalWorkspace,
+  startLocalServices,
+  visible,
+  waitFor,
+  withRunningApp,
+} from "../src/index.ts";
+import {
+  PROMPT,
+  answerHolding,
+  askAssistant,
+  lastAnswer,
+  pasteRequest,
+  pressButton,
+  seenReplies,
+  shownMessages,
+  watchReplies,
+} from "../src/chat-column.ts";
+
+/** The titles of the cards in the notes list, top to bottom. */
+function listedTitles(driver: WebDriver): Promise<string[]> {
+  return driver.executeScript<string[]>(`
+    return [...document.querySelectorAll('[role="tabpanel"] [role="link"][data-entry-id]')]
+      .map((card) => card.querySelector("span")?.textContent ?? "");
+  `);
+}
+
+// A long note, so that reading it back takes the assistant a while.
+const STORY = `${Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ")} THE-END`;
+
+describe("The assistant", () => {
+  let stopServices: (() => Promise<void>) | undefined;
+  let servicesDir = "";
+  before(async () => {
+    if (servicesMode !== "none") return;
+    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-chat-"));
+    stopServices = await startLocalServices(servicesDir);
+  });
+  after(async () => {
+    await stopServices?.();
+    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
+  });
+
+  const suite = withRunningApp("chat");
+
+  suite.step("a new member opens the assistant and gets a new, empty chat", async (app) => {
+    await signUpWithPersonalWorkspace(app.driver, `chat.${Date.now()}@example.com`);
+    await visible(app.driver, '[data-testid="note-panel"] .ProseMirror', undefined, 30_000);
+    // The strip beside the note writes its label vertically; it is found by its text, not its drawn lines.
+    const showChat = await waitFor("the Show Chat strip", async () => (await app.driver.findElements(By.xpath("//button[normalize-space()='Show Chat']")))[0]);
+    await showChat.click();
+    await visible(app.driver, "h3", "Start a conversation", 30_000);
+    await visible(app.driver, PROMPT);
+    assert.equal((await pageUrl(app.driver)).searchParams.get("chatId"), null, "the newest chat is used without naming it");
+  });
+
+  suite.step("asked to create a note, it shows the request, the spinner, then the tool call and the answer", async (app) => {
+    await watchReplies(app.driver);
+    await askAssistant(app.driver, "Create a note titled Birthday plans");
+    const answer = await answerHolding(app.driver, "I created the note Birthday plans.");
+    assert.match(answer, /Created Note/, "the tool call shows what it created");
+
+    const messages = await shownMessages(app.driver);
+    assert.deepEqual(
+      messages.map((m) => m.role),
+      ["user", "assistant"],
+      "the request and the answer; the new draft is not shown",
+    );
+    assert.equal(messages[0].text, "Create a note titled Birthday plans");
+    assert.equal(await (await visible(app.driver, PROMPT)).getAttribute("value"), "", "a new empty draft");
+
+    const seen = await seenReplies(app.driver);
+    assert.ok(seen.spinner || seen.stop, "the chat showed that the reply was on its way");
+    assert.ok(seen.answers.length > 1, `the answer's parts arrived one after the other: ${JSON.stringify(seen.answers)}`);
+  });
+
+  suite.step("the new note shows in the notes list", async (app) => {
+    await waitFor("the Birthday plans card in the notes list", async () => (await listedTitles(app.driver)).includes("Birthday plans"), {
+      timeoutMs: 60_000,
+    });
+  });
+
+  suite.step("asked to find notes about birthdays, it shows the search with the note among its matches", async (app) => {
+    await askAssistant(app.driver, "Find notes about birthday");
+    const answer = await answerHolding(app.driver, "These notes of the workspace match your question:");
+    assert.match(answer, /Searched workspace/);
+    assert.match(answer, /Birthday plans/);
+    await (await visible(app.driver, '[data-role="assistant"] button', "Searched workspace")).click();
+    await waitFor("the search's query and matches", async () => {
+      const text = await lastAnswer(app.driver);
+      return text.includes('Search with query: "birthday"') && text.includes("Matches:");
+    });
+  });
+
+  suite.step("a long answer streams in; Stop cancels it; Retry fills the same answer again", async (app) => {
+    await pasteRequest(app.driver, `Create a note titled Long story saying ${STORY}`);
+    await answerHolding(app.driver, "I created the note Long story.");
+    await watchReplies(app.driver);
+    await askAssistant(app.driver, "Read the note Long story");
+    const stop = await waitFor(
+      "the answer to start coming in with Stop offered",
+      async () => {
+        const [control] = await app.driver.findElements({ css: 'button[aria-label="Stop generation"]' });
+        return control && (await lastAnswer(app.driver)).includes("word") ? control : undefined;
+      },
+      { timeoutMs: 60_000, intervalMs: 20 },
+    );
+    await stop.click();
+    const growing = (await seenReplies(app.driver)).answers.filter((text) => text.includes("word0"));
+    assert.ok(growing.length > 1, "the text of the answer grew piece by piece");
+    await visible(app.driver, '[role="alert"]', undefined, 30_000);
+    await waitFor("the cancelled panel", async () => (await (await visible(app.driver, '[role="alert"]')).getText()).includes("AI generation cancelled"));
+    const cut = await lastAnswer(app.driver);
+    assert.ok(!cut.includes("THE-END"), "the answer stopped before its end");
+    const answersBefore = (await shownMessages(app.driver)).filter((m) => m.role === "assistant").length;
+
+    await pressButton(app.driver, "Retry");
+    const full = await answerHolding(app.driver, "THE-END", 90_000);
+    assert.ok(full.includes("word399"), "the whole note is read back");
+    const answersAfter = (await shownMessages(app.driver)).filter((m) => m.role === "assistant").length;
+    assert.equal(answersAfter, answersBefore, "Retry reuses the same assistant message");
+    assert.equal((await app.driver.findElements({ css: '[role="alert"]' })).length, 0, "the error panel is gone");
+  });
+});
