@@ -7,10 +7,25 @@ import path from "node:path";
  * parallel and share the fixed ports, so while another suite holds them this waits (up to ten minutes).
  */
 export async function startLocalServices(dataDir: string): Promise<() => Promise<void>> {
+  return (await startLocalServicesWithSync(dataDir, ":memory:")).stop;
+}
+
+/** The running local services, with a sync server that may be stopped and started again on its port. */
+export interface LocalServices {
+  stop(): Promise<void>;
+  stopSync(): Promise<void>;
+  startSync(): Promise<void>;
+}
+
+/**
+ * Starts the local services as `startLocalServices` does, with the sync server's store at `syncDbPath`
+ * (":memory:" for none), so that a suite can take the sync server away and bring it back with its data.
+ */
+export async function startLocalServicesWithSync(dataDir: string, syncDbPath: string): Promise<LocalServices> {
   const deadline = Date.now() + 600_000;
   for (;;) {
     try {
-      return await startOnce(dataDir);
+      return await startOnce(dataDir, syncDbPath);
     } catch (error) {
       if ((error as NodeJS.ErrnoException).code !== "EADDRINUSE" || Date.now() > deadline) throw error;
       await new Promise((resolve) => setTimeout(resolve, 1_000));
@@ -18,7 +33,7 @@ export async function startLocalServices(dataDir: string): Promise<() => Promise
   }
 }
 
-async function startOnce(dataDir: string): Promise<() => Promise<void>> {
+async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServices> {
   const { loadDevSecrets, trustDevCa } = await import("../../services/src/secrets.ts");
   const { startSyncServer } = await import("../../services/src/sync-server.ts");
   const { startAuthServer } = await import("../../services/src/auth/server.ts");
@@ -31,9 +46,17 @@ async function startOnce(dataDir: string): Promise<() => Promise<void>> {
   const stopAll = async () => {
     for (const service of started.reverse()) await service.stop();
   };
+  // The sync server of the moment, or undefined while a suite has taken it away.
+  let sync: Awaited<ReturnType<typeof startSyncServer>> | undefined;
+  const stopSync = async () => {
+    const running = sync;
+    sync = undefined;
+    await running?.stop();
+  };
   try {
-    const sync = await startSyncServer({ port: 4200, dbPath: ":memory:" });
-    started.push(sync);
+    sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
+    const syncUrl = sync.url;
+    started.push({ stop: stopSync });
     const auth = await startAuthServer({
       port: 4201,
       dataDir: path.join(dataDir, "auth"),
@@ -48,7 +71,7 @@ async function startOnce(dataDir: string): Promise<() => Promise<void>> {
       authUrl: auth.url,
       secretKey: secrets.authSecretKey,
       jwtKey: secrets.sessionPublicKeyPem,
-      syncUrl: sync.url,
+      syncUrl,
       dataDir: null,
     });
     started.push(backend);
@@ -56,5 +79,11 @@ async function startOnce(dataDir: string): Promise<() => Promise<void>> {
     await stopAll();
     throw error;
   }
-  return stopAll;
+  return {
+    stop: stopAll,
+    stopSync,
+    startSync: async () => {
+      if (!sync) sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
+    },
+  };
 }

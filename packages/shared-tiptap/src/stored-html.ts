@@ -33,12 +33,30 @@ export function serializeStoredHtml(doc: ProseMirrorNode, environment?: StoredHt
   return html;
 }
 
-/** Reads a stored value (parsed as an HTML document) into a document of `schema`. */
+const WHITESPACE_RUN = /[ \t\n\f\r]+/g;
+const TEXT_NODE = 3;
+
+/** Collapses each run of ASCII whitespace in the text under `node` to one space, leaving "pre" as it is. */
+function collapseWhitespace(node: Node): void {
+  for (let child = node.firstChild; child; child = child.nextSibling) {
+    if (child.nodeType === TEXT_NODE) child.nodeValue = child.nodeValue!.replace(WHITESPACE_RUN, " ");
+    else if (child.nodeName !== "PRE") collapseWhitespace(child);
+  }
+}
+
+/**
+ * Reads a stored value (parsed as an HTML document) into a document of `schema`.
+ * Runs of whitespace collapse to one space outside code blocks; a space at the
+ * start or end of a block stays, as the editor that wrote it held it, so that a
+ * value read and written back keeps every character another device typed.
+ * Whitespace between blocks is not text and is left out.
+ */
 export function parseStoredHtml(html: string, schema: Schema, environment?: StoredHtmlEnvironment): ProseMirrorNode {
   const document = domOf(environment);
   const HtmlParser = document.defaultView?.DOMParser ?? globalThis.DOMParser;
   const parsed = new HtmlParser().parseFromString(html, "text/html");
-  return ProseMirrorDOMParser.fromSchema(schema).parse(parsed.body);
+  collapseWhitespace(parsed.body);
+  return ProseMirrorDOMParser.fromSchema(schema).parse(parsed.body, { preserveWhitespace: true });
 }
 
 let richTextSchema: Schema | undefined;

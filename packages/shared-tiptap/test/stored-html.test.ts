@@ -35,6 +35,8 @@ describe("stored values in the stored form load and are written back byte for by
     ["escaped text", "<p>1 &lt; 2 &amp;&amp; 3 &gt; 2 \"quoted\" 'single'</p>"],
     ["a code block keeping whitespace", "<pre><code>  if (a) {\n\treturn 1;\n  }  </code></pre>"],
     ["an empty document", "<p></p>"],
+    ["spaces at the start and end of a block", "<p> leading</p><p>trailing </p><h2> both </h2>"],
+    ["a space before formatted text at the end", "<p>a <strong>b</strong> </p>"],
   ])("%s", (_name, stored) => {
     expect(storedHtmlOf(createTestEditor(stored))).toBe(stored);
   });
@@ -44,6 +46,8 @@ describe("values in other forms load into the schema's stored form", () => {
   test.each([
     ["an empty value gives one empty paragraph", "", "<p></p>"],
     ["runs of whitespace collapse outside code", "<p>a  \n\t b</p>", "<p>a b</p>"],
+    ["a run at the end of a block collapses to one space", "<p>a \n </p>", "<p>a </p>"],
+    ["whitespace between blocks is no text", "<ul>\n  <li>\n    <p>x</p>\n  </li>\n</ul>\n<p>y</p>\n", "<ul><li><p>x</p></li></ul><p>y</p>"],
     ["a pre without code keeps its whitespace, no language", "<pre>  x\n\ty </pre>", "<pre><code>  x\n\ty </code></pre>"],
     ["the first language- class of the first child is the language", '<pre><code class="hljs language-ts language-js">x</code></pre>', '<pre><code class="language-ts">x</code></pre>'],
     ["an attachment without fileid gets an empty one", "<sundew-file></sundew-file>", '<sundew-file fileid=""></sundew-file>'],

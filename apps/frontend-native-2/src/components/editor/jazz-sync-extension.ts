@@ -6,7 +6,7 @@ import type { EditorView } from "@tiptap/pm/view";
 import type { CoRichText } from "jazz-tools";
 import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
-import { currentStoredText, writeStoredText } from "./write-stored-text.ts";
+import { currentStoredText, storedEntries, writeStoredTextFrom, type SeenEntries } from "./write-stored-text.ts";
 
 export { FROM_JAZZ, isFromJazz };
 
@@ -30,6 +30,8 @@ class RichTextSync {
   private missed = false;
   /** The value's state as of the last text the editor read or wrote. */
   private seenState = "";
+  /** The value's characters as the editor holds them: the base of its next write. */
+  private seen: SeenEntries | undefined;
   private readonly serialize = createBlockSerializer();
 
   constructor(private readonly value: CoRichText) {}
@@ -41,6 +43,7 @@ class RichTextSync {
   /** The document held by the value now. */
   readDocument(schema: ProseMirrorNode["type"]["schema"]): ProseMirrorNode {
     this.seenState = this.valueState();
+    this.seen = storedEntries(this.value);
     return parseStoredHtml(currentStoredText(this.value), schema);
   }
 
@@ -58,10 +61,13 @@ class RichTextSync {
     this.writing = true;
     try {
       // The state right after the editor's own edits: a change announced
-      // during the write differs from it and is applied afterwards.
-      writeStoredText(this.value, html, () => {
-        this.seenState = this.valueState();
+      // during the write differs from it and is applied afterwards. Changes
+      // that were in before the write and not shown yet are read after it.
+      const written = writeStoredTextFrom(this.value, this.seen, html, (unseen) => {
+        if (!unseen) this.seenState = this.valueState();
       });
+      this.seen = written.seen;
+      if (written.unseen) this.missed = true;
     } finally {
       this.writing = false;
     }

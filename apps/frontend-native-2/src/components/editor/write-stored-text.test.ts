@@ -6,7 +6,7 @@ import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
 import { twoDevices } from "./editor-test-support.tsx";
-import { diffStoredText, writeStoredText } from "./write-stored-text.ts";
+import { diffStoredText, storedEntries, writeStoredText, writeStoredTextFrom } from "./write-stored-text.ts";
 
 // Each case starts a sync server and accounts; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
@@ -120,6 +120,33 @@ describe("writeStoredText keeps the value's character list as the value itself w
     expect(raw.entries()).toEqual(raw.entriesUncached());
     await me.$jazz.waitForAllCoValuesSync();
     await vi.waitFor(() => expect(theirs.toString()).toBe("<p>their shared text!</p>"));
+  });
+});
+
+describe("writeStoredTextFrom", () => {
+  it("an edit taken from what the editor saw keeps another device's change that came in meanwhile", async () => {
+    const { me, other, group } = await twoDevices();
+    const mine = co.richText().create("<p>Field notes</p><p>written offline</p>", group);
+    await me.$jazz.waitForAllCoValuesSync();
+    const seen = storedEntries(mine);
+    const theirs = await co.richText().load(mine.$jazz.id, { loadAs: other });
+    if (!theirs.$isLoaded) throw new Error("the other device could not load the value");
+    writeStoredText(theirs, "<p>Field notes</p><p>written offline and by Grace</p>");
+    await other.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(() => expect(mine.toString()).toContain("by Grace"));
+
+    // This editor has not shown the other device's words yet when its own edit is written.
+    const written = writeStoredTextFrom(mine, seen, "<p>Field notes by Ada</p><p>written offline</p>");
+    expect(written).toMatchObject({ written: true, unseen: true });
+    expect(written.seen.map((entry) => entry.value).join("")).toBe("<p>Field notes by Ada</p><p>written offline</p>");
+    expect(mine.toString()).toBe("<p>Field notes by Ada</p><p>written offline and by Grace</p>");
+    await me.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(() => expect(theirs.toString()).toBe("<p>Field notes by Ada</p><p>written offline and by Grace</p>"));
+
+    // Once it has read the value again, its next edit starts from everything.
+    const again = writeStoredTextFrom(mine, storedEntries(mine), "<p>Field notes by Ada</p><p>written offline and by Grace!</p>");
+    expect(again.unseen).toBe(false);
+    expect(mine.toString()).toBe("<p>Field notes by Ada</p><p>written offline and by Grace!</p>");
   });
 });
 

@@ -135,6 +135,26 @@ function entriesAfter(raw: RawList, entries: readonly ListEntry[], patches: read
   return next;
 }
 
+/** The value's characters with their identities, as one editor last read or wrote them. */
+export type SeenEntries = readonly ListEntry[];
+
+/** The value's characters now, for a later `writeStoredTextFrom`. */
+export function storedEntries(value: CoRichText): SeenEntries {
+  const raw = value.$jazz.raw as unknown as RawList;
+  raw.processNewTransactions();
+  return raw.entries();
+}
+
+/** What `writeStoredTextFrom` did. */
+export interface StoredTextWrite {
+  /** Whether anything was written. */
+  written: boolean;
+  /** The characters the editor holds now: what it saw, with its own edit. */
+  seen: SeenEntries;
+  /** Other changes had come into the value since the editor saw it; they are kept, and still to be read. */
+  unseen: boolean;
+}
+
 /**
  * Writes `next` into `value` as the smallest character edit, in one
  * transaction. Subscribers are told once, after every patch is in;
@@ -142,25 +162,45 @@ function entriesAfter(raw: RawList, entries: readonly ListEntry[], patches: read
  * Returns whether anything was written.
  */
 export function writeStoredText(value: CoRichText, next: string, beforeNotify?: () => void): boolean {
+  return writeStoredTextFrom(value, undefined, next, beforeNotify).written;
+}
+
+/**
+ * Writes the change from `seen` (the characters the editor last read or wrote;
+ * undefined: the value's characters now) to `next`. The edit is taken against
+ * what the editor saw and anchored on those characters' identities, so changes
+ * that came in meanwhile from elsewhere are merged by the list, never undone or
+ * overwritten by an editor that has not shown them yet.
+ */
+export function writeStoredTextFrom(
+  value: CoRichText,
+  seen: SeenEntries | undefined,
+  next: string,
+  beforeNotify?: (unseen: boolean) => void,
+): StoredTextWrite {
   const raw = value.$jazz.raw as unknown as RawList;
   raw.processNewTransactions();
-  const entries = raw.entries();
+  const current = raw.entries();
+  const entries = seen ?? current;
+  const unseen = entries !== current;
   const patches = diffStoredText(
     entries.map((entry) => entry.value),
     next,
     (text) => value.$jazz.raw.toGraphemes(text),
   );
   if (patches.length === 0) {
-    beforeNotify?.();
-    return false;
+    beforeNotify?.(unseen);
+    return { written: false, seen: entries, unseen };
   }
 
+  let after: ListEntry[] | null = null;
   raw.core.pauseNotifyUpdate();
   try {
     const insertedChars = patches.reduce((sum, { insert }) => sum + insert.length, 0);
     // Several characters into an empty list take one anchor each, which the value's own insertion does.
     const emptyStart = entries.length === 0 && insertedChars > 1;
-    if (insertedChars > MAX_SINGLE_TRANSACTION_CHARS || emptyStart || raw.core.verified.header.ruleset.restrictDeletion) {
+    const byIndex = insertedChars > MAX_SINGLE_TRANSACTION_CHARS || emptyStart || raw.core.verified.header.ruleset.restrictDeletion;
+    if (byIndex && !unseen) {
       writeInSteps(value, entries, patches);
     } else {
       const changes = listChanges(entries, patches);
@@ -169,15 +209,18 @@ export function writeStoredText(value: CoRichText, next: string, beforeNotify?: 
       raw.core.makeTransaction(changes, "private");
       raw.processNewTransactions();
       if (raw.totalValidTransactions === transactionsBefore + 1 && raw.version === versionBefore) {
-        const after = entriesAfter(raw, entries, patches, changes);
-        if (after) raw._cachedEntries = after;
+        after = entriesAfter(raw, entries, patches, changes);
+        // The list's own reading, when nothing but this edit is in it.
+        if (after && !unseen) raw._cachedEntries = after;
+      } else if (unseen) {
+        after = entriesAfter(raw, entries, patches, changes);
       }
     }
-    beforeNotify?.();
+    beforeNotify?.(unseen);
   } finally {
     raw.core.resumeNotifyUpdate();
   }
-  return true;
+  return { written: true, seen: after ?? storedEntries(value), unseen };
 }
 
 /** The value's own operations, for large insertions (which it splits into transactions of a safe size). */
