@@ -30,6 +30,8 @@ describe("the built-in model", () => {
     ["give me an overview of the workspace", { kind: "overview" }],
     ["search the web for tomato prices", { kind: "web", query: "search the web for tomato prices" }],
     ["find notes about tomatoes", { kind: "search", query: "tomatoes" }],
+    ["What did I ask earlier about tomato sauce?", { kind: "memory", query: "tomato sauce" }],
+    ["do you remember the ferry", { kind: "memory", query: "do you remember the ferry" }],
     ["Where are the tomatoes?", { kind: "search", query: "Where are the tomatoes" }],
   ])("reads %j", (question, request) => {
     expect(parsePlainRequest(question)).toEqual(request);
@@ -69,6 +71,7 @@ describe("the built-in model", () => {
     ["note tools off, web off", context({ tools: [] }), "create a note titled X", NOTE_TOOLS_OFF],
     ["a web question with web access", context({ webAccess: true }), "search the web for news", `${WEB_UNAVAILABLE} I can only look into the notes of this workspace.`],
     ["a web question without web access", context(), "search the web for news", "Web access is turned off for this chat."],
+    ["memory without the memory tool", context(), "what did we discuss about tomatoes", "Memory of earlier chats is turned off for this chat."],
   ])("answers without tools when %s", async (_name, ctx, question, text) => {
     expect(await new BuiltInModel().next([user(question)], ctx)).toEqual({ text, toolCalls: [] });
   });

@@ -217,6 +217,7 @@ describe("chat runs", () => {
           "workspace_search_agent",
           "workspace_create_objects",
           "workspace_update_relations",
+          "cross_chat_memory_search",
         ]);
         expect(requests[0].tools[0].function.parameters.required).toEqual(["include"]);
         const toolMessage = requests[1].messages.at(-1);
@@ -239,11 +240,11 @@ describe("chat runs", () => {
       ]);
       const asked = await chatAsking(owner, wsId, "anything", { useNoteSearch: false, useWebSearch: false });
       const runner = new ChatRunner(stack.backend.worker.account, {
-        model: { next: (c, ctx) => (requests.push(ctx.tools.length), model.next(c, ctx)) },
+        model: { next: (c, ctx) => (requests.push(ctx.tools.map((t) => t.name).join()), model.next(c, ctx)) },
         streamPauseMs: 0,
       });
       await (await runner.start({ userId: owner.userId, ...asked.ids })).done;
-      expect(requests[0]).toBe(0);
+      expect(requests[0]).toBe("cross_chat_memory_search");
       expect(requests[1]).toContain("Note tools are turned off for this chat");
       expect(requests[1]).toContain("Web access is turned off for this chat.");
     });

@@ -1,6 +1,6 @@
 import { Collection, Entry, SundewWorkspace, Tag } from "@sundew/jazz-schema";
-import { sdObjectId } from "@sundew/shared-model";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { sdObjectId, workspaceChatActions } from "@sundew/shared-model";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 import { ToolAccessError, WorkspaceTools } from "../src/backend/chat-tools.ts";
 import { backEndSees, personalWorkspace } from "./support/chat-workspace.ts";
 import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
@@ -164,6 +164,20 @@ describe("workspace tools of chat runs", () => {
     await expect(callTool(tools)).rejects.toThrow();
   });
 
+  it("finds what was said in the user's other chats, never the draft or the current chat", async () => {
+    const ws = await SundewWorkspace.load(wsId, { resolve: { members: { $each: { chats: true } } }, loadAs: owner.account });
+    if (!ws.$isLoaded) throw new Error("workspace not loaded");
+    const chats = workspaceChatActions({ workspaceId: wsId, clerkUserId: owner.userId, chats: ws.members[owner.userId]!.chats });
+    const earlier = chats.createChat({ initialText: "How do I make tomato sauce?" });
+    if (!earlier.messages.$isLoaded) throw new Error("chat not loaded");
+    earlier.messages.$jazz.push(chats.newAiMessage(), chats.newHumanMessage({ text: "tomato sauce draft, not sent" }));
+    earlier.$jazz.set("title", "Cooking");
+    await owner.account.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(async () => expect(await tools.memorySearch({ query: "tomato sauce" }, null)).toEqual([{ memory: "Cooking - user: How do I make tomato sauce?" }]), { timeout: 20_000 });
+    expect(await tools.memorySearch({ query: "tomato sauce" }, earlier.$jazz.id)).toEqual([]);
+    expect(await tools.memorySearch({ query: "bicycle" }, null)).toEqual([]);
+  });
+
   it("refuses a user who is not a member of the workspace", async () => {
     await expect(WorkspaceTools.open(stack.backend.worker.account, wsId, guest.userId)).rejects.toBeInstanceOf(ToolAccessError);
   });
@@ -184,6 +198,7 @@ describe("workspace tools of chat runs", () => {
       () => guestTools.readBulk({ urlIds: [] }),
       () => guestTools.createObjects({ objects: [{ kind: "note", text: "<p>sneaky</p>" }] }),
       () => guestTools.updateRelations({ operations: [{ action: "link", relation: "note_to_tag", fromId: "x", toId: "y" }] }),
+      () => guestTools.memorySearch({ query: "anything" }, null),
     ];
     for (const c of calls) await expect(c()).rejects.toBeInstanceOf(ToolAccessError);
     const ws = await SundewWorkspace.load(shared, { resolve: { notes: true }, loadAs: stack.backend.worker.account });

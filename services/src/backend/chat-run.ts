@@ -147,7 +147,9 @@ export class ChatRunner {
 
       const useNotes = chat.config.useNoteSearch;
       const webAccess = chat.config.useWebSearch;
-      const tools: ChatTool[] = useNotes ? (await WorkspaceTools.open(this.worker, req.workspaceId, req.userId)).tools() : [];
+      const memory = chat.config.useMemory ? { currentChatId: req.chatId } : null;
+      const tools: ChatTool[] =
+        useNotes || memory ? (await WorkspaceTools.open(this.worker, req.workspaceId, req.userId)).tools({ workspace: useNotes, memory }) : [];
       const definitions = tools.map((t) => ({ name: t.key, description: t.description, parameters: z.toJSONSchema(t.inputSchema, { io: "input" }) as Record<string, unknown> }));
       conversation[0] = {
         role: "system",

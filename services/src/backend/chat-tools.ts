@@ -1,9 +1,10 @@
 import type { Account } from "jazz-tools";
 import type { z } from "zod";
 import { htmlToMd, titleForMd } from "@sundew/utils";
-import { Collection, Entry, Quest, SundewWorkspace, SundewWorkspaceMember, Tag } from "@sundew/jazz-schema";
+import { Chat, Collection, Entry, Quest, SundewWorkspace, SundewWorkspaceMember, Tag } from "@sundew/jazz-schema";
 import type { co } from "jazz-tools";
 import {
+  aiToolMemorySearch,
   aiToolWorkspaceCreateObjects,
   aiToolWorkspaceReadBulk,
   aiToolWorkspaceSearchAgent,
@@ -327,8 +328,35 @@ export class WorkspaceTools {
     return aiToolWorkspaceUpdateRelations.outputSchema.parse(out);
   }
 
-  /** The tools as the model sees and calls them. */
-  tools(): ChatTool[] {
+  /**
+   * Messages of the user's other chats in this workspace that hold the query's words, newest chat first,
+   * at most ten, each as "chat title - role: text" cut to 500 characters.
+   */
+  async memorySearch(raw: unknown, currentChatId: string | null): Promise<z.infer<typeof aiToolMemorySearch.outputSchema>> {
+    const { query } = aiToolMemorySearch.inputSchema.parse(raw);
+    const member = await this.member();
+    const terms = searchTerms(query);
+    const memories: { memory: string }[] = [];
+    if (terms.length === 0) return memories;
+    const chats = await member.$jazz.ensureLoaded({ resolve: { chats: true } });
+    for (const chatId of listIds(chats.chats)) {
+      if (chatId === currentChatId) continue;
+      const chat = await Chat.load(chatId, { resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } } }, loadAs: this.worker });
+      if (!chat.$isLoaded || chat.deleted) continue;
+      // The last message is the chat's draft, not yet said.
+      for (const message of chat.messages.slice(0, -1)) {
+        const text = message.parts.flatMap((p) => (p.$isLoaded && p.type === "text" && p.text.$isLoaded ? [p.text.toString()] : [])).join("\n").trim();
+        const lower = text.toLowerCase();
+        if (!text || !terms.every((t) => lower.includes(t))) continue;
+        memories.push({ memory: `${chat.title} - ${message.role}: ${text}`.slice(0, 500) });
+        if (memories.length === 10) return aiToolMemorySearch.outputSchema.parse(memories);
+      }
+    }
+    return aiToolMemorySearch.outputSchema.parse(memories);
+  }
+
+  /** The tools as the model sees and calls them: the workspace's when asked for, the memory search in a chat that uses memory. */
+  tools({ workspace = true, memory = null }: { workspace?: boolean; memory?: { currentChatId: string } | null } = {}): ChatTool[] {
     const tool = (spec: { key: string; inputSchema: z.ZodType; outputSchema: z.ZodType }, description: string, run: (input: unknown) => Promise<unknown>): ChatTool => ({
       key: spec.key,
       description,
@@ -336,6 +364,13 @@ export class WorkspaceTools {
       outputSchema: spec.outputSchema,
       run,
     });
+    return [
+      ...(workspace ? this.workspaceTools(tool) : []),
+      ...(memory ? [tool(aiToolMemorySearch, "Search the user's earlier chats in this workspace.", (i) => this.memorySearch(i, memory.currentChatId))] : []),
+    ];
+  }
+
+  private workspaceTools(tool: (spec: { key: string; inputSchema: z.ZodType; outputSchema: z.ZodType }, description: string, run: (input: unknown) => Promise<unknown>) => ChatTool) {
     return [
       tool(aiToolWorkspaceSnapshot, "Overview of the workspace: its users, tags, collections, recent notes and todo items.", (i) => this.snapshot(i)),
       tool(aiToolWorkspaceReadBulk, "Read workspace objects by their canonical ids, with their content and relations.", (i) => this.readBulk(i)),

@@ -1,5 +1,6 @@
 import { randomBytes } from "node:crypto";
 import {
+  aiToolMemorySearch,
   aiToolWorkspaceCreateObjects,
   aiToolWorkspaceReadBulk,
   aiToolWorkspaceSearchAgent,
@@ -20,6 +21,7 @@ export type PlainRequest =
   | { kind: "read"; note: string }
   | { kind: "overview" }
   | { kind: "web"; query: string }
+  | { kind: "memory"; query: string }
   | { kind: "search"; query: string };
 
 const KIND_WORDS: Record<string, ObjectKind> = { note: "note", todo: "todoitem", "todo item": "todoitem", "to-do": "todoitem", task: "todoitem", tag: "tag", collection: "collection", folder: "collection" };
@@ -75,6 +77,11 @@ export function parsePlainRequest(question: string): PlainRequest {
 
   if (/\b(?:overview|snapshot|what(?:'s| is) in (?:my|this|the) workspace|list (?:my |all |the )?(?:tags|collections|folders|todos?|todo items|tasks|users|members|notes)|(?:which|what) (?:tags|collections)|recent notes)\b/i.test(q)) {
     return { kind: "overview" };
+  }
+  const memory = /\b(?:remember|recall|earlier chats?|past chats?|last time|previously|did (?:i|we) (?:ask|talk|say|discuss))\b/i;
+  if (memory.test(q)) {
+    const about = /\b(?:about|regarding|on)\s+(.+)$/is.exec(q);
+    return { kind: "memory", query: unquote(about ? about[1] : q) };
   }
   if (/\b(?:the web|internet|online|google|websites?)\b/i.test(q)) return { kind: "web", query: q };
 
@@ -133,6 +140,18 @@ export class BuiltInModel implements ChatModel {
 
     if (request.kind === "web") {
       return say(context.webAccess ? `${WEB_UNAVAILABLE} I can only look into the notes of this workspace.` : "Web access is turned off for this chat.");
+    }
+    if (request.kind === "memory") {
+      if (!offered.has(aiToolMemorySearch.key)) return say("Memory of earlier chats is turned off for this chat.");
+      if (results.length === 0) return { text: "", toolCalls: [call(aiToolMemorySearch.key, { query: request.query })] };
+      const failed = toolError(results[0].value);
+      if (failed) return say(`I could not do that: ${failed}`);
+      const memories = (results[0].value as unknown as Array<{ memory: string }>) ?? [];
+      return say(
+        memories.length
+          ? `From your earlier chats:\n\n${memories.map((m) => `- ${escapeMarkdown(m.memory.replace(/\s+/g, " "))}`).join("\n")}`
+          : "I found nothing about that in your earlier chats.",
+      );
     }
     const needs =
       request.kind === "create" ? [aiToolWorkspaceCreateObjects.key] : request.kind === "link" ? [aiToolWorkspaceSnapshot.key, aiToolWorkspaceUpdateRelations.key] : [aiToolWorkspaceSearchAgent.key];
