@@ -230,6 +230,24 @@ describe("chat runs", () => {
       }
     });
 
+    it("a newer run of the same chat takes it over: the older one writes nothing more", async () => {
+      const waiting: Array<(step: ModelStep) => void> = [];
+      const blocked: ChatModel = { next: () => new Promise<ModelStep>((resolve) => waiting.push(resolve)) };
+      const asked = await chatAsking(owner, wsId, "find notes about tomatoes");
+      const runner = new ChatRunner(stack.backend.worker.account, { model: blocked, streamPauseMs: 0 });
+      const older = await runner.start({ userId: owner.userId, ...asked.ids });
+      await vi.waitFor(() => expect(waiting).toHaveLength(1), { timeout: 20_000 });
+      const newer = await runner.start({ userId: owner.userId, ...asked.ids });
+      await vi.waitFor(() => expect(waiting).toHaveLength(2), { timeout: 20_000 });
+      waiting[0]({ text: "from the older run", toolCalls: [] });
+      await older.done;
+      waiting[1]({ text: "from the newer run", toolCalls: [] });
+      await newer.done;
+      const settled = await settledChat(stack, owner, asked.chat.$jazz.id);
+      expect(settled.state).toBe("human");
+      expect((await partsOf(settled, asked.ids.replyMessageId, owner)).map((p) => p.text)).toEqual(["from the newer run"]);
+    });
+
     it("offers no workspace tool when note tools are off", async () => {
       const requests: any[] = [];
       const { model } = scripted([
