@@ -1,0 +1,205 @@
+// What the main-screen suites share: key chords, the services of a suite, the notes list, the open note, and a
+// colleague who joins the workspace on a second desktop through an invitation, as two people would.
+import fs from "node:fs";
+import path from "node:path";
+import { after, before } from "node:test";
+import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
+import { RunningApp } from "./app.ts";
+import { repoRoot, servicesMode } from "./config.ts";
+import { startLocalServices } from "./local-services.ts";
+import { button, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "./ui.ts";
+import { waitFor } from "./wait.ts";
+
+/** Call inside `describe`: local services on a fresh data folder for the suite, unless the runner shares its own. */
+export function suiteServices(prefix: string): void {
+  let stop: (() => Promise<void>) | undefined;
+  let dir = "";
+  before(async () => {
+    if (servicesMode !== "none") return;
+    dir = fs.mkdtempSync(path.join(repoRoot, `.e2e-data-${prefix}-`));
+    stop = await startLocalServices(dir);
+  });
+  after(async () => {
+    await stop?.();
+    if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  });
+}
+
+/** Call inside `describe`: a colleague's program on a desktop of its own, stopped after the suite. */
+export function colleagueDesktop(label: string) {
+  let app: RunningApp | undefined;
+  after(async () => {
+    await app?.stop();
+  });
+  return {
+    /** Starts the program and signs the address up with a personal workspace of its own. */
+    async signUp(email: string): Promise<void> {
+      app = await RunningApp.launch(label);
+      await signUpWithPersonalWorkspace(app.driver, email);
+    },
+    get driver(): WebDriver {
+      if (!app) throw new Error("the colleague's program did not start");
+      return app.driver;
+    },
+  };
+}
+
+/** Presses Control, optionally Shift, and a key, by physical key. */
+export async function chord(driver: WebDriver, key: string, { shift = false } = {}): Promise<void> {
+  let actions = driver.actions({ async: true }).keyDown(Key.CONTROL);
+  if (shift) actions = actions.keyDown(Key.SHIFT);
+  actions = actions.sendKeys(key);
+  if (shift) actions = actions.keyUp(Key.SHIFT);
+  await actions.keyUp(Key.CONTROL).perform();
+}
+
+/** Types into whatever has the keyboard focus. */
+export async function typeKeys(driver: WebDriver, ...keys: string[]): Promise<void> {
+  await driver.actions({ async: true }).sendKeys(...keys).perform();
+}
+
+/** The note open in the main screen and the search parameters. */
+export async function openNoteState(driver: WebDriver): Promise<{ workspaceId: string; entryId: string; search: URLSearchParams }> {
+  const url = await pageUrl(driver);
+  const [, , workspaceId = "", entryId = ""] = url.pathname.split("/");
+  return { workspaceId, entryId, search: url.searchParams };
+}
+
+/** Clicks into the open note's editor. */
+export async function intoEditor(driver: WebDriver): Promise<WebElement> {
+  const editor = await visible(driver, '[data-testid="note-panel"] .ProseMirror');
+  await editor.click();
+  return editor;
+}
+
+/** Creates a note with Control+Shift+N and waits until it is open; resolves to its id. */
+export async function newNoteByKeys(driver: WebDriver): Promise<string> {
+  const before = (await openNoteState(driver)).entryId;
+  await chord(driver, "n", { shift: true });
+  return waitFor("a new note to open", async () => {
+    const { entryId } = await openNoteState(driver);
+    return entryId && entryId !== before ? entryId : undefined;
+  });
+}
+
+/**
+ * The element of an open popover that matches `css` and whose text is `text`. The page is asked directly:
+ * WebDriver's own visibility check reports the contents of these floating layers as not shown.
+ */
+export function inPopover(driver: WebDriver, css: string, text: string, timeoutMs = 20_000): Promise<WebElement> {
+  return waitFor(
+    `"${text}" (${css}) in the open popover`,
+    () =>
+      driver.executeScript<WebElement | null>(
+        `const [css, text] = arguments;
+         for (const layer of document.querySelectorAll("[data-radix-popper-content-wrapper]"))
+           for (const element of layer.querySelectorAll(css)) if (element.textContent.trim() === text) return element;
+         return null;`,
+        css,
+        text,
+      ),
+    { timeoutMs },
+  );
+}
+
+/** The texts of the entries an open popover lists now. */
+export function popoverOptions(driver: WebDriver): Promise<string[]> {
+  return driver.executeScript<string[]>(`
+    return [...document.querySelectorAll('[data-radix-popper-content-wrapper] [role="option"]')].map((o) => o.textContent.trim());
+  `);
+}
+
+/** Moves the pointer onto the element and clicks there, as a person does. */
+export async function pointAndClick(driver: WebDriver, element: WebElement): Promise<void> {
+  await driver.actions({ async: true }).move({ origin: element }).click().perform();
+}
+
+/** Chooses an entry of the open note's settings menu. */
+export async function noteMenuItem(driver: WebDriver, label: string): Promise<void> {
+  await (await visible(driver, '[data-testid="note-panel"] button[aria-label="Note settings"]')).click();
+  await (await visible(driver, '[role="menuitem"]', label)).click();
+}
+
+/** The titles of the cards in the notes list, top to bottom. */
+export function listedTitles(driver: WebDriver): Promise<string[]> {
+  return driver.executeScript<string[]>(`
+    return [...document.querySelectorAll('[role="tabpanel"] [role="link"][data-entry-id]')]
+      .map((card) => card.querySelector("span")?.textContent ?? "");
+  `);
+}
+
+/** Writes a new note from the keyboard and waits until its card leads the notes list; resolves to its id. */
+export async function writeNote(driver: WebDriver, title: string, ...body: string[]): Promise<string> {
+  const id = await newNoteByKeys(driver);
+  await intoEditor(driver);
+  await typeKeys(driver, `# ${title}`, ...body.flatMap((line) => [Key.ENTER, line]));
+  await waitFor(`the "${title}" card to lead the list`, async () => (await listedTitles(driver))[0] === title, { timeoutMs: 30_000 });
+  return id;
+}
+
+async function openWorkspaces(driver: WebDriver): Promise<void> {
+  await (await visible(driver, 'button[aria-label="Settings"]')).click();
+  await (await visible(driver, '[role="menuitem"]', "Workspaces")).click();
+  await waitForPath(driver, "/app/mgmt/workspace-select");
+}
+
+/** The card of one of my workspaces, by the name in its field. */
+function myWorkspaceCard(driver: WebDriver, name: string): Promise<WebElement> {
+  return waitFor(`the workspace "${name}" under My Workspaces`, async () => {
+    for (const card of await driver.findElements(By.css('[data-testid="my-workspaces"] [data-testid="workspace-card"]'))) {
+      const field = await card.findElements(By.css('input[aria-label="Workspace name"]'));
+      if (field.length > 0 && (await field[0]!.getAttribute("value")) === name) return card;
+    }
+    return undefined;
+  });
+}
+
+/**
+ * The owner invites the colleague's address from the workspaces screen; the colleague accepts on the other
+ * desktop and opens the workspace. Both end on a note of that workspace.
+ */
+export async function colleagueJoins(
+  owner: WebDriver,
+  colleague: WebDriver,
+  { colleagueEmail, workspaceId, workspaceName }: { colleagueEmail: string; workspaceId: string; workspaceName: string },
+): Promise<void> {
+  await openWorkspaces(owner);
+  const card = await myWorkspaceCard(owner, workspaceName);
+  await card.findElement(By.css('button[aria-label="Show members"]')).click();
+  await (await button(owner, "Invite User")).click();
+  await (await visible(owner, 'input[type="email"]')).sendKeys(colleagueEmail);
+  await (await button(owner, "Send Invite")).click();
+  const toast = await shownToast(owner);
+  if (toast.description !== "User invited successfully") throw new Error(`the invitation failed: ${JSON.stringify(toast)}`);
+  await (await button(owner, "Cancel")).click();
+
+  await openWorkspaces(colleague);
+  // The screen's own sync may disable "Resync" for a moment; press it again until the invitation shows.
+  await waitFor(
+    "the invitation after a resync",
+    async () => {
+      if ((await colleague.findElements(By.css('[data-testid="workspace-invitation"]'))).length > 0) return true;
+      const resync = await colleague.findElements(By.css('button[aria-label="Resync workspaces"]'));
+      if (resync.length > 0 && (await resync[0]!.isEnabled())) await resync[0]!.click().catch(() => undefined);
+      await new Promise((resolve) => setTimeout(resolve, 1_500));
+      return false;
+    },
+    { timeoutMs: 60_000 },
+  );
+  await (await button(colleague, "Accept Invitation")).click();
+  const shared = await waitFor(
+    "the workspace under Shared with me",
+    async () => {
+      for (const c of await colleague.findElements(By.css('[data-testid="shared-workspaces"] [data-testid="workspace-card"]'))) {
+        if ((await c.getText()).includes(workspaceName)) return c;
+      }
+      return undefined;
+    },
+    { timeoutMs: 60_000 },
+  );
+  await (await shared.findElement(By.linkText("Select"))).click();
+  await waitForPath(colleague, new RegExp(`^/app/${workspaceId}/[^/]+/?$`), 60_000);
+
+  await (await card.findElement(By.linkText("Select"))).click();
+  await waitForPath(owner, new RegExp(`^/app/${workspaceId}/[^/]+/?$`), 60_000);
+}
