@@ -1,20 +1,11 @@
 // The assistant: a new member gets a chat, asks it to create a note and sees the answer come in and the note
 // in the notes list, asks it to find the note, and stops a long answer and retries it.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { after, before, describe } from "node:test";
-import { By, type WebDriver } from "selenium-webdriver";
-import {
-  pageUrl,
-  repoRoot,
-  servicesMode,
-  signUpWithPersonalWorkspace,
-  startLocalServices,
-  visible,
-  waitFor,
-  withRunningApp,
-} from "../src/index.ts";
+import { describe } from "node:test";
+import { By } from "selenium-webdriver";
+import { pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { listedTitles } from "../src/mainscreen-people.ts";
+import { withLocalServices } from "../src/signin-program.ts";
 import {
   PROMPT,
   answerHolding,
@@ -27,30 +18,11 @@ import {
   watchReplies,
 } from "../src/chat-column.ts";
 
-/** The titles of the cards in the notes list, top to bottom. */
-function listedTitles(driver: WebDriver): Promise<string[]> {
-  return driver.executeScript<string[]>(`
-    return [...document.querySelectorAll('[role="tabpanel"] [role="link"][data-entry-id]')]
-      .map((card) => card.querySelector("span")?.textContent ?? "");
-  `);
-}
-
 // A long note, so that reading it back takes the assistant a while.
 const STORY = `${Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ")} THE-END`;
 
 describe("The assistant", () => {
-  let stopServices: (() => Promise<void>) | undefined;
-  let servicesDir = "";
-  before(async () => {
-    if (servicesMode !== "none") return;
-    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-chat-"));
-    stopServices = await startLocalServices(servicesDir);
-  });
-  after(async () => {
-    await stopServices?.();
-    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
-  });
-
+  withLocalServices("chat");
   const suite = withRunningApp("chat");
 
   suite.step("a new member opens the assistant and gets a new, empty chat", async (app) => {
