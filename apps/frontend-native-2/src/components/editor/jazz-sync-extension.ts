@@ -49,7 +49,10 @@ class RichTextSync {
 
   attach(view: EditorView): () => void {
     this.view = view;
-    const unsubscribe = this.value.$jazz.subscribe(() => this.valueChanged());
+    // Told by the value's own record of changes: a subscription of the value
+    // would build a new snapshot, with the whole text as a string, on every
+    // keystroke, and the editor reads the text only when it applies a change.
+    const unsubscribe = this.value.$jazz.raw.core.subscribe(() => this.valueChanged(), false);
     return () => {
       this.view = undefined;
       unsubscribe();
