@@ -83,18 +83,27 @@ export async function newNoteByKeys(driver: WebDriver): Promise<string> {
 }
 
 /**
- * The element of an open popover that matches `css` and whose text is `text`. The page is asked directly:
- * WebDriver's own visibility check reports the contents of these floating layers as not shown.
+ * The element of an open popover that matches `css` and whose text is `text`.
  */
 export function inPopover(driver: WebDriver, css: string, text: string, timeoutMs = 20_000): Promise<WebElement> {
+  return shownIn(driver, "[data-radix-popper-content-wrapper]", css, text, timeoutMs);
+}
+
+/**
+ * The element inside a container (`scope`) that matches `css` and whose text is `text`, asked of the page. Use
+ * it where the layout moves content with transforms (the main screen's panels, floating layers), which
+ * WebDriver's visibility check does not follow.
+ */
+export function shownIn(driver: WebDriver, scope: string, css: string, text: string, timeoutMs = 20_000): Promise<WebElement> {
   return waitFor(
-    `"${text}" (${css}) in the open popover`,
+    `"${text}" (${scope} ${css})`,
     () =>
       driver.executeScript<WebElement | null>(
-        `const [css, text] = arguments;
-         for (const layer of document.querySelectorAll("[data-radix-popper-content-wrapper]"))
-           for (const element of layer.querySelectorAll(css)) if (element.textContent.trim() === text) return element;
+        `const [scope, css, text] = arguments;
+         for (const container of document.querySelectorAll(scope))
+           for (const element of container.querySelectorAll(css)) if (element.textContent.trim() === text) return element;
          return null;`,
+        scope,
         css,
         text,
       ),
@@ -187,17 +196,20 @@ export async function colleagueJoins(
     { timeoutMs: 60_000 },
   );
   await (await button(colleague, "Accept Invitation")).click();
-  const shared = await waitFor(
-    "the workspace under Shared with me",
+  // "Select" under "Shared with me" opens the workspace; a press that lands while the list re-renders is lost,
+  // so press again until the address leaves the workspaces screen.
+  await waitFor(
+    "the shared workspace to open",
     async () => {
+      if ((await pageUrl(colleague)).pathname.startsWith(`/app/${workspaceId}`)) return true;
       for (const c of await colleague.findElements(By.css('[data-testid="shared-workspaces"] [data-testid="workspace-card"]'))) {
-        if ((await c.getText()).includes(workspaceName)) return c;
+        if ((await c.getText()).includes(workspaceName)) await (await c.findElement(By.linkText("Select"))).click();
       }
-      return undefined;
+      await new Promise((resolve) => setTimeout(resolve, 2_000));
+      return false;
     },
-    { timeoutMs: 60_000 },
+    { timeoutMs: 90_000 },
   );
-  await (await shared.findElement(By.linkText("Select"))).click();
   await waitForPath(colleague, new RegExp(`^/app/${workspaceId}/[^/]+/?$`), 60_000);
 
   await (await card.findElement(By.linkText("Select"))).click();
