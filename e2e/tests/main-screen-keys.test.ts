@@ -216,7 +216,12 @@ describe("Main screen keys, note export and the member filter", () => {
   suite.step('the member filter lists the colleague\'s notes; "Select All" lists everyone\'s; "Clear" restores mine', async ({ driver }) => {
     await (await memberFilter(driver, "My notes")).click();
     await chooseMember(driver, colleagueName);
-    await listReaches(driver, "only the colleague's note", (titles) => titles.join() === "Colleague plan");
+    // The colleague's notes: the one they wrote (and the introduction their first visit made), none of mine.
+    await listReaches(
+      driver,
+      "only the colleague's notes",
+      (titles) => titles.includes("Colleague plan") && !titles.includes("Weekly sync") && !titles.includes("Layout check plain"),
+    );
     await memberFilter(driver, "User filter (1)");
 
     // With the colleague already chosen, "Select All" adds the rest and keeps the colleague.
