@@ -8,17 +8,8 @@ import type { AddressInfo } from "node:net";
 import path from "node:path";
 import { after, before, describe } from "node:test";
 import { By, Key, type WebDriver } from "selenium-webdriver";
-import {
-  button,
-  pageUrl,
-  repoRoot,
-  servicesMode,
-  signUpWithPersonalWorkspace,
-  startLocalServices,
-  visible,
-  waitFor,
-  withRunningApp,
-} from "../src/index.ts";
+import { button, pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { withLocalServices } from "../src/editor-services.ts";
 import { openedAddresses, pasteIntoNote, recordOpenedAddresses } from "../src/editor-clipboard.ts";
 import { chord, intoEditor, NOTE_EDITOR, newNote, noteReads, storedHtml } from "../src/editor-notes.ts";
 
@@ -44,29 +35,14 @@ function countInNote(driver: WebDriver, css: string): Promise<number> {
 }
 
 describe("Pasting into a note", () => {
-  let stopServices: (() => Promise<void>) | undefined;
-  let servicesDir = "";
+  withLocalServices("editor-paste");
   let pages: http.Server | undefined;
   let pagesUrl = "";
   before(async () => {
     pages = await startPageServer();
     pagesUrl = `http://127.0.0.1:${(pages.address() as AddressInfo).port}`;
-    if (servicesMode !== "none") return;
-    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-editor-paste-"));
-    // Other suites may hold the fixed ports for a long while on a busy machine; keep waiting for them.
-    stopServices = await waitFor(
-      "the fixed service ports to be free",
-      () =>
-        startLocalServices(servicesDir).catch((error: NodeJS.ErrnoException) => {
-          if (error.code === "EADDRINUSE") return undefined;
-          throw error;
-        }),
-      { timeoutMs: 1_800_000, intervalMs: 2_000 },
-    );
   });
-  after(async () => {
-    await stopServices?.();
-    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
+  after(() => {
     pages?.close();
   });
 
