@@ -1,0 +1,131 @@
+// Typing through faults: the program killed outright keeps what was typed a second before; the sync server
+// going away and coming back loses nothing typed meanwhile, which reaches the other machine once it is back;
+// two people typing into one note at the same moment both keep their words.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
+import { after, before, describe, test } from "node:test";
+import { Key, type WebDriver } from "selenium-webdriver";
+import { nameFromEmail } from "../../packages/utils/src/strings.ts";
+import {
+  browserName,
+  RunningApp,
+  repoRoot,
+  servicesMode,
+  shellBinary,
+  signUpWithPersonalWorkspace,
+  startLocalServicesWithSync,
+  type LocalServices,
+  waitFor,
+  withRunningApp,
+} from "../src/index.ts";
+import { acceptInvitation, blockTexts, intoEditor, inviteMember, newNote, noteReads, placeCaret, typeKeys } from "../src/editor-notes.ts";
+import { openSession, startDriverServer } from "../src/webdriver.ts";
+
+/** Sync between two programs on a loaded machine can take a while; a reconnection waits out its back-off too. */
+const SYNC_MS = 90_000;
+
+describe("Typing through faults", { skip: servicesMode !== "none" && "the suite takes the sync server away itself" }, () => {
+  let services: LocalServices | undefined;
+  let servicesDir = "";
+  before(async () => {
+    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-faults-"));
+    services = await startLocalServicesWithSync(servicesDir, path.join(servicesDir, "sync", "sync.sqlite"));
+  });
+  after(async () => {
+    await services?.stop();
+    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
+  });
+
+  const ada = withRunningApp("faults-ada");
+  let grace: RunningApp | undefined;
+  // Ada's program as started again after the kill; the later steps drive it.
+  let adaAgain: WebDriver | undefined;
+  after(async () => {
+    await adaAgain?.quit().catch(() => undefined);
+    await grace?.stop();
+  });
+  const stamp = Date.now();
+  const adaEmail = `ada.lovelace.${stamp}@example.com`;
+  const graceEmail = `grace.hopper.${stamp}@example.com`;
+  let noteUrl = "";
+  const again = (): WebDriver => {
+    assert.ok(adaAgain, "Ada's program was started again");
+    return adaAgain;
+  };
+
+  ada.step("Ada signs up and starts a note", async ({ driver }) => {
+    const workspaceId = await signUpWithPersonalWorkspace(driver, adaEmail);
+    const entryId = await newNote(driver);
+    noteUrl = `app://localhost/app/${workspaceId}/${entryId}`;
+    await intoEditor(driver);
+    await typeKeys(driver, "Field notes");
+    await noteReads(driver, ["Field notes"], "the first words in the editor", 10_000);
+  });
+
+  test("the program killed while Ada types keeps every word typed a second before", async () => {
+    const { app } = ada;
+    await typeKeys(app.driver, Key.ENTER, "kept words");
+    await noteReads(app.driver, ["Field notes", "kept words"], "the second paragraph in the editor", 10_000);
+    // Words typed more than a second before the kill must survive it; what comes after may or may not.
+    await sleep(1_200);
+    await typeKeys(app.driver, " and maybe");
+    process.kill(app.pid, "SIGKILL");
+    await waitFor("the killed program to be gone", () => !app.running, { timeoutMs: 10_000 });
+
+    adaAgain = await openSession(await startDriverServer(app.run), { binary: shellBinary, browserName, args: ["--automation"] });
+    await waitFor("the program to come back signed in", async () => (await again().getCurrentUrl()).startsWith("app://localhost/app/"), {
+      timeoutMs: 60_000,
+    });
+    await again().get(noteUrl);
+    const blocks = await waitFor("the note to load after the kill", async () => {
+      const shown = await blockTexts(again());
+      return shown[0] === "Field notes" ? shown : undefined;
+    }, { timeoutMs: 30_000 });
+    assert.equal(blocks.length, 2, `the note keeps both paragraphs: ${JSON.stringify(blocks)}`);
+    assert.ok(blocks[1]!.startsWith("kept words"), `the words typed before the kill: ${JSON.stringify(blocks)}`);
+    // Go on from a known text, whatever the last keystrokes left.
+    await intoEditor(again());
+    await placeCaret(again(), blocks[1]!, blocks[1]!.length);
+    for (let i = blocks[1]!.length; i > "kept words".length; i--) await typeKeys(again(), Key.BACK_SPACE);
+    await noteReads(again(), ["Field notes", "kept words"], "the note back to its kept words", 10_000);
+  });
+
+  test("Grace joins on another machine and opens the note", async () => {
+    grace = await RunningApp.launch("faults-grace");
+    await signUpWithPersonalWorkspace(grace.driver, graceEmail);
+    const workspaceName = `${nameFromEmail(adaEmail)} - personal`;
+    await inviteMember(again(), workspaceName, graceEmail);
+    await acceptInvitation(grace.driver, workspaceName);
+    await again().get(noteUrl);
+    await grace.driver.get(noteUrl);
+    await noteReads(again(), ["Field notes", "kept words"], "the note open again on Ada's machine");
+    await noteReads(grace.driver, ["Field notes", "kept words"], "Ada's note on Grace's machine", SYNC_MS);
+  });
+
+  test("while the sync server is away Ada's words stay with her, and reach Grace once it is back", async () => {
+    await services!.stopSync();
+    await intoEditor(again());
+    await placeCaret(again(), "kept words", "kept words".length);
+    await typeKeys(again(), Key.ENTER, "written offline");
+    await noteReads(again(), ["Field notes", "kept words", "written offline"], "the words typed while the server is away", 10_000);
+    // Grace cannot have them yet: nothing carries them.
+    assert.deepEqual(await blockTexts(grace!.driver), ["Field notes", "kept words"], "Grace's note while the server is away");
+
+    await services!.startSync();
+    await noteReads(grace!.driver, ["Field notes", "kept words", "written offline"], "the offline words on Grace's machine", SYNC_MS);
+    await noteReads(again(), ["Field notes", "kept words", "written offline"], "Ada's note after the server is back", 10_000);
+  });
+
+  test("Ada and Grace typing into the note at the same moment both keep their words", async () => {
+    await intoEditor(again());
+    await placeCaret(again(), "Field notes", "Field notes".length);
+    await intoEditor(grace!.driver);
+    await placeCaret(grace!.driver, "written offline", "written offline".length);
+    await Promise.all([typeKeys(again(), " by Ada"), typeKeys(grace!.driver, " and by Grace")]);
+    const both = ["Field notes by Ada", "kept words", "written offline and by Grace"];
+    await noteReads(again(), both, "both people's words on Ada's machine", SYNC_MS);
+    await noteReads(grace!.driver, both, "both people's words on Grace's machine", SYNC_MS);
+  });
+});
