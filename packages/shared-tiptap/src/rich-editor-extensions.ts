@@ -13,6 +13,7 @@ import Strike from "@tiptap/extension-strike";
 import Text from "@tiptap/extension-text";
 import { TextStyle } from "@tiptap/extension-text-style";
 import { common, createLowlight } from "lowlight";
+import { codeHighlightPlugin } from "./code/code-highlight-plugin.ts";
 import { createSundewFilePlugins, type FileUploadOptions } from "./file/sundew-file.tsx";
 import { createLink, type LinkOptions } from "./link/link-node.tsx";
 import { markdownLink } from "./link/markdown-link.ts";
@@ -50,10 +51,18 @@ export function getLinkExtensions(link: LinkOptions): AnyExtension[] {
 
 let lowlight: ReturnType<typeof createLowlight> | undefined;
 
+/** The library's code block, its highlighting kept per block so a keystroke re-highlights one block only. */
+const HighlightedCodeBlock = CodeBlockLowlight.extend({
+  addProseMirrorPlugins() {
+    const inherited = (this.parent?.() ?? []).filter((plugin) => !(plugin as unknown as { key: string }).key.startsWith("lowlight$"));
+    return [...inherited, codeHighlightPlugin(this.options.lowlight as ReturnType<typeof createLowlight>, this.name)];
+  },
+});
+
 /** Code blocks highlighted with lowlight's `common` grammars. */
 export function getCodeHighlightExtensions(): AnyExtension[] {
   lowlight ??= createLowlight(common);
-  return [CodeBlockLowlight.configure({ lowlight })];
+  return [HighlightedCodeBlock.configure({ lowlight })];
 }
 
 /** What the editor's schema is built from. */
