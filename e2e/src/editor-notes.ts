@@ -188,10 +188,13 @@ export async function inviteMember(driver: WebDriver, workspaceName: string, ema
   await (await button(driver, "Cancel")).click();
 }
 
-/** The invited user accepts the invitation to `workspaceName` (pressing resync until it shows, as a person would). */
-export async function acceptInvitation(driver: WebDriver, workspaceName: string): Promise<void> {
-  await openWorkspaces(driver);
-  await waitFor(
+/**
+ * The invited user's pending invitation on the "Workspaces" screen. A press of resync can land in the moment
+ * the visit's own sync disables the button, so it is pressed again until the reloaded metadata shows it, as a
+ * person would.
+ */
+export async function pendingInvitation(driver: WebDriver): Promise<WebElement> {
+  return waitFor(
     "the invitation after a resync",
     async () => {
       const shown = await driver.findElements(By.css('[data-testid="workspace-invitation"]'));
@@ -203,6 +206,12 @@ export async function acceptInvitation(driver: WebDriver, workspaceName: string)
     },
     { timeoutMs: 60_000 },
   );
+}
+
+/** The invited user accepts the invitation to `workspaceName` (pressing resync until it shows). */
+export async function acceptInvitation(driver: WebDriver, workspaceName: string): Promise<void> {
+  await openWorkspaces(driver);
+  await pendingInvitation(driver);
   await (await button(driver, "Accept Invitation")).click();
   await cardNamed(driver, "shared-workspaces", workspaceName);
 }

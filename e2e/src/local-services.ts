@@ -1,10 +1,34 @@
 // The local services started in-process on their fixed ports with a fresh data folder, for a suite that
 // runs without the runner's shared services.
+import fs from "node:fs";
 import path from "node:path";
+import { after, before } from "node:test";
+import { repoRoot, servicesMode } from "./config.ts";
+
+/** How long a suite waits while other suites hold the fixed ports: several may queue ahead of it. */
+const PORT_WAIT_MS = 1_800_000;
+
+/**
+ * Call inside `describe`, before the suite's program starts: the local services on a fresh data folder for
+ * the suite (unless the runner shares its own), stopped after it.
+ */
+export function withLocalServices(label: string): void {
+  let stop: (() => Promise<void>) | undefined;
+  let dataDir = "";
+  before(async () => {
+    if (servicesMode !== "none") return;
+    dataDir = fs.mkdtempSync(path.join(repoRoot, `.e2e-data-${label}-`));
+    stop = await startLocalServices(dataDir);
+  });
+  after(async () => {
+    await stop?.();
+    if (dataDir) fs.rmSync(dataDir, { recursive: true, force: true });
+  });
+}
 
 /**
  * Starts sync (in memory), auth and back end; resolves to the function that stops them. Suites run in
- * parallel and share the fixed ports, so while another suite holds them this waits (up to ten minutes).
+ * parallel and share the fixed ports, so while another suite holds them this waits.
  */
 export async function startLocalServices(dataDir: string): Promise<() => Promise<void>> {
   return (await startLocalServicesWithSync(dataDir, ":memory:")).stop;
@@ -22,7 +46,7 @@ export interface LocalServices {
  * (":memory:" for none), so that a suite can take the sync server away and bring it back with its data.
  */
 export async function startLocalServicesWithSync(dataDir: string, syncDbPath: string): Promise<LocalServices> {
-  const deadline = Date.now() + 600_000;
+  const deadline = Date.now() + PORT_WAIT_MS;
   for (;;) {
     try {
       return await startOnce(dataDir, syncDbPath);

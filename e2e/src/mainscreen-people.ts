@@ -1,4 +1,4 @@
-// What the main-screen suites share: key chords, the services of a suite, the notes list, the open note, and a
+// What the main-screen suites share: key chords, the notes list, the open note, and a
 // colleague who joins the workspace on a second desktop through an invitation, as two people would.
 import fs from "node:fs";
 import path from "node:path";
@@ -8,22 +8,11 @@ import { RunningApp } from "./app.ts";
 import { repoRoot, servicesMode } from "./config.ts";
 import { startLocalServices } from "./local-services.ts";
 import { button, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "./ui.ts";
+import { chord, pendingInvitation, typeKeys } from "./editor-notes.ts";
 import { waitFor } from "./wait.ts";
 
-/** Call inside `describe`: local services on a fresh data folder for the suite, unless the runner shares its own. */
-export function suiteServices(prefix: string): void {
-  let stop: (() => Promise<void>) | undefined;
-  let dir = "";
-  before(async () => {
-    if (servicesMode !== "none") return;
-    dir = fs.mkdtempSync(path.join(repoRoot, `.e2e-data-${prefix}-`));
-    stop = await startLocalServices(dir);
-  });
-  after(async () => {
-    await stop?.();
-    if (dir) fs.rmSync(dir, { recursive: true, force: true });
-  });
-}
+export { chord, typeKeys };
+
 
 /** Call inside `describe`: a colleague's program on a desktop of its own, stopped after the suite. */
 export function colleagueDesktop(label: string) {
@@ -44,19 +33,6 @@ export function colleagueDesktop(label: string) {
   };
 }
 
-/** Presses Control, optionally Shift, and a key, by physical key. */
-export async function chord(driver: WebDriver, key: string, { shift = false } = {}): Promise<void> {
-  let actions = driver.actions({ async: true }).keyDown(Key.CONTROL);
-  if (shift) actions = actions.keyDown(Key.SHIFT);
-  actions = actions.sendKeys(key);
-  if (shift) actions = actions.keyUp(Key.SHIFT);
-  await actions.keyUp(Key.CONTROL).perform();
-}
-
-/** Types into whatever has the keyboard focus. */
-export async function typeKeys(driver: WebDriver, ...keys: string[]): Promise<void> {
-  await driver.actions({ async: true }).sendKeys(...keys).perform();
-}
 
 /** The note open in the main screen and the search parameters. */
 export async function openNoteState(driver: WebDriver): Promise<{ workspaceId: string; entryId: string; search: URLSearchParams }> {
@@ -75,7 +51,7 @@ export async function intoEditor(driver: WebDriver): Promise<WebElement> {
 /** Creates a note with Control+Shift+N and waits until it is open; resolves to its id. */
 export async function newNoteByKeys(driver: WebDriver): Promise<string> {
   const before = (await openNoteState(driver)).entryId;
-  await chord(driver, "n", { shift: true });
+  await chord(driver, "n", true);
   return waitFor("a new note to open", async () => {
     const { entryId } = await openNoteState(driver);
     return entryId && entryId !== before ? entryId : undefined;
@@ -183,18 +159,7 @@ export async function colleagueJoins(
   await (await button(owner, "Cancel")).click();
 
   await openWorkspaces(colleague);
-  // The screen's own sync may disable "Resync" for a moment; press it again until the invitation shows.
-  await waitFor(
-    "the invitation after a resync",
-    async () => {
-      if ((await colleague.findElements(By.css('[data-testid="workspace-invitation"]'))).length > 0) return true;
-      const resync = await colleague.findElements(By.css('button[aria-label="Resync workspaces"]'));
-      if (resync.length > 0 && (await resync[0]!.isEnabled())) await resync[0]!.click().catch(() => undefined);
-      await new Promise((resolve) => setTimeout(resolve, 1_500));
-      return false;
-    },
-    { timeoutMs: 60_000 },
-  );
+  await pendingInvitation(colleague);
   await (await button(colleague, "Accept Invitation")).click();
   // "Select" under "Shared with me" opens the workspace; a press that lands while the list re-renders is lost,
   // so press again until the address leaves the workspaces screen.

@@ -4,12 +4,9 @@
 import fs from "node:fs";
 import https from "node:https";
 import net from "node:net";
-import os from "node:os";
 import path from "node:path";
-import { after, before } from "node:test";
 import { Builder, type WebDriver, type WebElement } from "selenium-webdriver";
-import { browserName, repoRoot, servicesMode, shellBinary } from "./config.ts";
-import { startLocalServices } from "./local-services.ts";
+import { browserName, repoRoot, shellBinary } from "./config.ts";
 import type { ManagedProcess } from "./processes.ts";
 import type { Run } from "./run.ts";
 import { visible } from "./ui.ts";
@@ -146,20 +143,3 @@ export function authUserByEmail(email: string): Promise<AuthUser | undefined> {
   });
 }
 
-/**
- * Call inside `describe`: the local services on a fresh data folder for the suite, unless the runner shares its
- * own with every suite.
- */
-export function withLocalServices(label: string): void {
-  let stop: (() => Promise<void>) | undefined;
-  let dataDir = "";
-  before(async () => {
-    if (servicesMode !== "none") return;
-    dataDir = fs.mkdtempSync(path.join(os.tmpdir(), `sundew-e2e-${label}-services-`));
-    stop = await startLocalServices(dataDir);
-  });
-  after(async () => {
-    await stop?.();
-    if (dataDir) fs.rmSync(dataDir, { recursive: true, force: true });
-  });
-}

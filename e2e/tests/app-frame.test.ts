@@ -15,8 +15,9 @@ import {
   waitForPath,
   withRunningApp,
   type RunningApp,
+  withLocalServices,
 } from "../src/index.ts";
-import { attachToProgram, chooseEndingItem, inspectorAddress, settingsItem, withLocalServices } from "../src/signin-program.ts";
+import { attachToProgram, chooseEndingItem, inspectorAddress, settingsItem } from "../src/signin-program.ts";
 
 const { version } = JSON.parse(fs.readFileSync(path.join(repoRoot, "apps/frontend-native-2/package.json"), "utf8")) as {
   version: string;

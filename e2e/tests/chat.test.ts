@@ -5,7 +5,7 @@ import { describe } from "node:test";
 import { By } from "selenium-webdriver";
 import { pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
 import { listedTitles } from "../src/mainscreen-people.ts";
-import { withLocalServices } from "../src/signin-program.ts";
+import { withLocalServices } from "../src/local-services.ts";
 import {
   PROMPT,
   answerHolding,

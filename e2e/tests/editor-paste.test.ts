@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, describe } from "node:test";
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { button, pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
-import { withLocalServices } from "../src/editor-services.ts";
+import { withLocalServices } from "../src/local-services.ts";
 import { openedAddresses, pasteIntoNote, recordOpenedAddresses } from "../src/editor-clipboard.ts";
 import { chord, intoEditor, NOTE_EDITOR, newNote, noteReads, storedHtml } from "../src/editor-notes.ts";
 

@@ -6,7 +6,7 @@ import { after, describe, test } from "node:test";
 import { Key, type WebDriver } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
 import { RunningApp, signUpWithPersonalWorkspace, waitFor, withRunningApp } from "../src/index.ts";
-import { withLocalServices } from "../src/editor-services.ts";
+import { withLocalServices } from "../src/local-services.ts";
 import {
   acceptInvitation,
   caretOf,

@@ -9,7 +9,7 @@ import path from "node:path";
 import { describe } from "node:test";
 import { By, Key, type WebDriver } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
-import { button, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { button, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp, withLocalServices } from "../src/index.ts";
 import {
   chord,
   colleagueDesktop,
@@ -19,7 +19,6 @@ import {
   noteMenuItem,
   openNoteState,
   popoverOptions,
-  suiteServices,
   typeKeys,
   writeNote,
 } from "../src/mainscreen-people.ts";
@@ -79,7 +78,7 @@ async function chooseMember(driver: WebDriver, text: string): Promise<void> {
 }
 
 describe("Main screen keys, note export and the member filter", () => {
-  suiteServices("main-keys");
+  withLocalServices("main-keys");
   const suite = withRunningApp("main-screen-keys");
   const colleague = colleagueDesktop("main-screen-keys-colleague");
   const stamp = Date.now();
@@ -102,7 +101,7 @@ describe("Main screen keys, note export and the member filter", () => {
   suite.step("Control+Shift+I in the editor switches to focus mode and does not make the text italic", async ({ driver }) => {
     await writeNote(driver, "Layout check");
     await intoEditor(driver);
-    await chord(driver, "i", { shift: true });
+    await chord(driver, "i", true);
     await layoutReaches(driver, { mode: "focus", menu: "hidden" }, { layout: "focus", menuWidth: 0, backdrop: false });
     await typeKeys(driver, Key.END, " plain");
     const html = await waitFor("the typed text in the editor", async () => {
@@ -113,7 +112,7 @@ describe("Main screen keys, note export and the member filter", () => {
   });
 
   suite.step("Control+Shift+E in focus mode shows the menu as a sheet; a click on the backdrop hides it", async ({ driver }) => {
-    await chord(driver, "e", { shift: true });
+    await chord(driver, "e", true);
     await layoutReaches(driver, { mode: "focus", menu: "sheet" }, { layout: "focus", menuWidth: 360, backdrop: true });
     await (await visible(driver, '[data-testid="menu-backdrop"]')).click();
     await layoutReaches(driver, { mode: "focus", menu: "hidden" }, { layout: "focus", menuWidth: 0, backdrop: false });
@@ -126,7 +125,7 @@ describe("Main screen keys, note export and the member filter", () => {
     await layoutReaches(driver, { mode: "focus", menu: "hidden" }, { layout: "focus", menuWidth: 0, backdrop: false });
     assert.equal((await openNoteState(driver)).entryId, before.entryId, "the same note is open");
     await intoEditor(driver);
-    await chord(driver, "i", { shift: true });
+    await chord(driver, "i", true);
     await layoutReaches(driver, { mode: "journal", menu: "mounted" }, { layout: "slide", menuWidth: 360, backdrop: false });
   });
 

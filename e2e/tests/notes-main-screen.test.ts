@@ -3,15 +3,13 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { after, before, describe } from "node:test";
+import { describe } from "node:test";
 import { Key, type WebDriver } from "selenium-webdriver";
 import {
   button,
   pageUrl,
-  repoRoot,
-  servicesMode,
   signUpWithPersonalWorkspace,
-  startLocalServices,
+  withLocalServices,
   visible,
   waitFor,
   withRunningApp,
@@ -65,17 +63,7 @@ async function newNote(driver: WebDriver): Promise<string> {
 }
 
 describe("Notes on the main screen", () => {
-  let stopServices: (() => Promise<void>) | undefined;
-  let servicesDir = "";
-  before(async () => {
-    if (servicesMode !== "none") return;
-    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-notes-"));
-    stopServices = await startLocalServices(servicesDir);
-  });
-  after(async () => {
-    await stopServices?.();
-    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
-  });
+  withLocalServices("notes");
 
   const suite = withRunningApp("notes-main-screen");
   let meetingId = "";

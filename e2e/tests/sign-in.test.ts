@@ -16,6 +16,7 @@ import {
   waitForPath,
   within,
   withRunningApp,
+  withLocalServices,
 } from "../src/index.ts";
 import {
   attachToProgram,
@@ -27,7 +28,6 @@ import {
   startOwnProgram,
   storedSyncAccount,
   type OwnProgram,
-  withLocalServices,
 } from "../src/signin-program.ts";
 
 const SIGN_IN_PAGE = "app://localhost/signin";

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { describe } from "node:test";
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
-import { button, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { button, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp, withLocalServices } from "../src/index.ts";
 import {
   chord,
   colleagueDesktop,
@@ -16,7 +16,6 @@ import {
   pointAndClick,
   popoverOptions,
   shownIn,
-  suiteServices,
   typeKeys,
   writeNote,
 } from "../src/mainscreen-people.ts";
@@ -90,7 +89,7 @@ async function chooseTab(driver: WebDriver, name: "Notes" | "Collections" | "Tod
 }
 
 describe("Tags, collections and todo items", () => {
-  suiteServices("tags");
+  withLocalServices("tags");
   const suite = withRunningApp("tags-collections");
   const colleague = colleagueDesktop("tags-collections-colleague");
   const stamp = Date.now();

@@ -3,13 +3,12 @@
 // user by address, who accepts and finds it under "Shared with me"; the owner removes that user, who then has no
 // access to it any more.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
-import { after, before, describe } from "node:test";
+import { after, describe } from "node:test";
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
-import { RunningApp, repoRoot, servicesMode, waitFor, withRunningApp } from "../src/index.ts";
-import { startLocalServices } from "../src/local-services.ts";
+import { RunningApp, waitFor, withRunningApp } from "../src/index.ts";
+import { pendingInvitation } from "../src/editor-notes.ts";
+import { withLocalServices } from "../src/local-services.ts";
 import { button, mailboxCodes, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "../src/ui.ts";
 
 const CREATE_PATH = "/app/mgmt/workspace-create";
@@ -72,26 +71,7 @@ async function openCard(card: WebElement): Promise<void> {
 }
 
 describe("Workspaces, invitations and members", () => {
-  let stopServices: (() => Promise<void>) | undefined;
-  let servicesDir = "";
-  before(async () => {
-    if (servicesMode !== "none") return;
-    servicesDir = fs.mkdtempSync(path.join(repoRoot, ".e2e-data-workspaces-"));
-    // Other suites may hold the fixed ports for a while; wait for them rather than fail at once.
-    stopServices = await waitFor(
-      "the fixed service ports to be free",
-      () =>
-        startLocalServices(servicesDir).catch((error: NodeJS.ErrnoException) => {
-          if (error.code === "EADDRINUSE") return undefined;
-          throw error;
-        }),
-      { timeoutMs: 300_000, intervalMs: 2_000 },
-    );
-  });
-  after(async () => {
-    await stopServices?.();
-    if (servicesDir) fs.rmSync(servicesDir, { recursive: true, force: true });
-  });
+  withLocalServices("workspaces");
 
   // A: the owner, in the suite's program; B: the invited user, in a second program on a desktop of its own.
   const owner = withRunningApp("workspaces-owner");
@@ -176,20 +156,7 @@ describe("Workspaces, invitations and members", () => {
   owner.step('the invited user accepts and finds the workspace under "Shared with me"', async () => {
     const driver = guestApp!.driver;
     await openWorkspaces(driver);
-    // A press can land in the moment the visit's own sync disables the button; press again until the
-    // reloaded metadata shows the invitation, as a person would.
-    const invitation = await waitFor(
-      "the invitation after a resync",
-      async () => {
-        const shown = await driver.findElements(By.css('[data-testid="workspace-invitation"]'));
-        if (shown.length > 0) return shown[0];
-        const resync = await driver.findElements(By.css('button[aria-label="Resync workspaces"]'));
-        if (resync.length > 0 && (await resync[0]!.isEnabled())) await resync[0]!.click().catch(() => undefined);
-        await new Promise((resolve) => setTimeout(resolve, 1_500));
-        return undefined;
-      },
-      { timeoutMs: 60_000 },
-    );
+    const invitation = await pendingInvitation(driver);
     const text = await invitation.getText();
     assert.ok(text.includes(personalName), `the invitation names the workspace: ${text}`);
     assert.ok(text.includes(`Invited by ${ownerEmail}`), `the invitation names the inviter: ${text}`);
