@@ -226,6 +226,11 @@ export async function shutdownAndStartAgain(app: RunningApp, driver: WebDriver):
   // The program may end before the driver answers the click; that the process ends is what counts.
   await shutdown.click().catch(() => undefined);
   await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
+  return startAgainDriven(app);
+}
+
+/** Starts the program again on the run's desktop and data folders, once its earlier process has ended, and drives it. */
+export async function startAgainDriven(app: RunningApp): Promise<WebDriver> {
   const server = await startDriverServer(app.run);
   return openSession(server, { binary: shellBinary, browserName, args: ["--automation"] });
 }

@@ -9,19 +9,26 @@ import { after, before, describe, test } from "node:test";
 import { Key, type WebDriver } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
 import {
-  browserName,
   RunningApp,
   repoRoot,
   servicesMode,
-  shellBinary,
   signUpWithPersonalWorkspace,
   startLocalServicesWithSync,
   type LocalServices,
   waitFor,
   withRunningApp,
 } from "../src/index.ts";
-import { acceptInvitation, blockTexts, intoEditor, inviteMember, newNote, noteReads, placeCaret, typeKeys } from "../src/editor-notes.ts";
-import { openSession, startDriverServer } from "../src/webdriver.ts";
+import {
+  acceptInvitation,
+  blockTexts,
+  intoEditor,
+  inviteMember,
+  newNote,
+  noteReads,
+  placeCaret,
+  startAgainDriven,
+  typeKeys,
+} from "../src/editor-notes.ts";
 
 /** Sync between two programs on a loaded machine can take a while; a reconnection waits out its back-off too. */
 const SYNC_MS = 90_000;
@@ -74,7 +81,7 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
     process.kill(app.pid, "SIGKILL");
     await waitFor("the killed program to be gone", () => !app.running, { timeoutMs: 10_000 });
 
-    adaAgain = await openSession(await startDriverServer(app.run), { binary: shellBinary, browserName, args: ["--automation"] });
+    adaAgain = await startAgainDriven(app);
     await waitFor("the program to come back signed in", async () => (await again().getCurrentUrl()).startsWith("app://localhost/app/"), {
       timeoutMs: 60_000,
     });

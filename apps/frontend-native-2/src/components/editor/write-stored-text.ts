@@ -179,8 +179,7 @@ export function writeStoredTextFrom(
   beforeNotify?: (unseen: boolean) => void,
 ): StoredTextWrite {
   const raw = value.$jazz.raw as unknown as RawList;
-  raw.processNewTransactions();
-  const current = raw.entries();
+  const current = storedEntries(value);
   const entries = seen ?? current;
   const unseen = entries !== current;
   const patches = diffStoredText(
@@ -208,13 +207,10 @@ export function writeStoredTextFrom(
       const versionBefore = raw.version;
       raw.core.makeTransaction(changes, "private");
       raw.processNewTransactions();
-      if (raw.totalValidTransactions === transactionsBefore + 1 && raw.version === versionBefore) {
-        after = entriesAfter(raw, entries, patches, changes);
-        // The list's own reading, when nothing but this edit is in it.
-        if (after && !unseen) raw._cachedEntries = after;
-      } else if (unseen) {
-        after = entriesAfter(raw, entries, patches, changes);
-      }
+      const onlyThisEdit = raw.totalValidTransactions === transactionsBefore + 1 && raw.version === versionBefore;
+      if (onlyThisEdit || unseen) after = entriesAfter(raw, entries, patches, changes);
+      // The list's own reading, when nothing but this edit is in it.
+      if (after && onlyThisEdit && !unseen) raw._cachedEntries = after;
     }
     beforeNotify?.(unseen);
   } finally {
