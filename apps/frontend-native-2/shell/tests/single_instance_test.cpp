@@ -1,5 +1,6 @@
 // Single instance through a real lock file and socket: a second process hands over and
-// exits 0; with the lock held and nobody listening it starts as a full instance.
+// exits 0; with the lock held and nobody listening it starts as a full instance. A relaunch gives
+// the lock up before the new process starts, and takes it back when that process cannot start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include "app/app.h"
+#include "plugins/process/relaunch.h"
 #include "plugins/single_instance/single_instance.h"
+#include "probe_report.h"
 #include "web_fixture.h"
 
 namespace sundew {
@@ -21,7 +24,7 @@ struct Seen {
   std::string cwd;
 };
 
-std::unique_ptr<App> make_app(Seen* seen, std::vector<std::string> args) {
+std::unique_ptr<App> make_app(Seen* seen, std::vector<std::string> args, std::filesystem::path executable = {}) {
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(make_single_instance_plugin([seen](App&, const std::vector<std::string>& a, const std::string& cwd) {
     if (!seen) return;
@@ -31,6 +34,7 @@ std::unique_ptr<App> make_app(Seen* seen, std::vector<std::string> args) {
   }));
   LaunchOptions launch;
   launch.args = std::move(args);
+  launch.executable = std::move(executable);
   return std::make_unique<App>(build_context(), std::move(plugins), AppHooks{}, std::move(launch));
 }
 
@@ -94,6 +98,62 @@ TEST(SingleInstance, PrivateFolderWithoutRuntimeDir) {
   chmod(dir->c_str(), 0755);  // someone else could now reach the lock: refused
   EXPECT_FALSE(single_instance_dir("app.sundew.test-" + std::to_string(getpid())));
   rmdir(dir->c_str());
+}
+
+class Relaunch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+    setenv("SUNDEW_PROBE_REPORT", report_.c_str(), 1);
+    setenv("SUNDEW_PROBE_LOCK", (runtime_.path() / "app.sundew.notes-sim").c_str(), 1);
+    setenv("SUNDEW_PROBE_SOCKET", (runtime_.path() / "app.sundew.notes-sic").c_str(), 1);
+  }
+  testing::TempDir runtime_;
+  std::filesystem::path report_ = runtime_.path() / "report.json";
+  const std::vector<std::string> args_ = {"/opt/sundew/sundew-notes", "--automation", "two words"};
+};
+
+TEST_F(Relaunch, TheNewProcessFindsTheLockFreeAndGetsTheSameArguments) {
+  Seen seen;
+  auto first = make_app(&seen, args_, testing::kProbe);
+  ASSERT_TRUE(first->initialize_plugins());
+  auto pid = start_new_instance(*first);
+  ASSERT_TRUE(pid) << pid.error();
+  EXPECT_NE(*pid, getpid());
+  // The probe looks while this process still runs: it must not take itself for a second launch.
+  ASSERT_EQ(testing::wait_probe(*pid), 0);
+  const auto report = testing::probe_report(report_);
+  EXPECT_TRUE(report["lock_free"]);
+  EXPECT_FALSE(report["socket_answers"]);
+  EXPECT_EQ(report["args"].get<std::vector<std::string>>(), args_);
+  EXPECT_FALSE(seen.called);
+}
+
+TEST_F(Relaunch, WhenTheNewProcessCannotStartThisOneStaysTheRunningInstance) {
+  Seen seen;
+  const auto missing = runtime_.path() / "gone" / "sundew-notes";
+  auto first = make_app(&seen, args_, missing);
+  ASSERT_TRUE(first->initialize_plugins());
+  auto pid = start_new_instance(*first);
+  ASSERT_FALSE(pid);
+  EXPECT_NE(pid.error().find(missing.string()), std::string::npos) << pid.error();
+  // The lock and the socket are back: a later launch hands over to this process and exits 0.
+  EXPECT_EQ(wait_child(start_second(runtime_.path()), &seen), 0);
+  EXPECT_TRUE(seen.called);
+  first->find_plugin("single-instance")->shutdown(*first);
+}
+
+TEST_F(Relaunch, AFailedRelaunchOfASecondFullInstanceTakesNoLock) {
+  // Another process holds the lock and nobody answers: this one runs without the lock, before and after.
+  const int fd = open((runtime_.path() / "app.sundew.notes-sim").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  auto app = make_app(nullptr, args_, runtime_.path() / "gone");
+  ASSERT_TRUE(app->initialize_plugins());
+  close(fd);
+  EXPECT_FALSE(start_new_instance(*app));
+  const int probe = open((runtime_.path() / "app.sundew.notes-sim").c_str(), O_RDWR);
+  EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0) << "the lock it never held was taken";
+  close(probe);
 }
 
 }  // namespace

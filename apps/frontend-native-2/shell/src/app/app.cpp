@@ -1,7 +1,6 @@
 #include "app/app.h"
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +23,12 @@ App::App(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, AppHo
       launch_(std::move(launch)),
       workers_(kWorkerThreads) {
   // Read now: once an update is renamed over the executable, /proc/self/exe names the old, deleted
-  // file, and executing it would start the old version again.
-  std::error_code ec;
-  executable_ = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) executable_ = "/proc/self/exe";
+  // file, and starting it would start the old version again.
+  if (launch_.executable.empty()) {
+    std::error_code ec;
+    launch_.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) launch_.executable = "/proc/self/exe";
+  }
 }
 
 App::~App() = default;
@@ -99,15 +100,16 @@ void App::exit(int code) {
   std::_Exit(code);
 }
 
-void App::restart() {
-  shutdown_plugins();
-  std::fflush(nullptr);
-  std::vector<char*> argv;
-  for (auto& a : launch_.args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execv(executable_.c_str(), argv.data());
-  std::fprintf(stderr, "restart failed: cannot run the executable again\n");
-  std::_Exit(1);
+void App::release_instance() {
+  for (auto* list : {&plugins_, &core_plugins_}) {
+    for (auto it = list->rbegin(); it != list->rend(); ++it) (*it)->release_instance(*this);
+  }
+}
+
+void App::reclaim_instance() {
+  for (auto* list : {&core_plugins_, &plugins_}) {
+    for (auto& p : *list) p->reclaim_instance(*this);
+  }
 }
 
 CommandRouter app_router(App& app) {

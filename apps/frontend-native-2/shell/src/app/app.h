@@ -30,6 +30,8 @@ struct AppHooks {
 struct LaunchOptions {
   std::vector<std::string> args;  // the program path first
   bool automation = false;
+  // The file this process started from, where an installed update lands; empty: read at start.
+  std::filesystem::path executable;
 };
 
 class App final : public WindowLookup {
@@ -67,9 +69,10 @@ class App final : public WindowLookup {
 
   // Orderly exit: plug-ins release what they hold, then the process ends.
   [[noreturn]] void exit(int code);
-  // Orderly restart with the same arguments of the executable at the path this process started
-  // from, which an installed update has replaced.
-  [[noreturn]] void restart();
+  // Around a relaunch: the plug-ins give up what marks this process as the running instance, and
+  // take it back when the new process could not start.
+  void release_instance();
+  void reclaim_instance();
 
  private:
   void shutdown_plugins();
@@ -78,7 +81,6 @@ class App final : public WindowLookup {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   AppHooks hooks_;
   LaunchOptions launch_;
-  std::filesystem::path executable_;
   std::vector<std::unique_ptr<Window>> windows_;
   WorkerPool workers_;
 };

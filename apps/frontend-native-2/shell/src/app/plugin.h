@@ -41,6 +41,10 @@ class Plugin {
   virtual Result<void> initialize(App&) { return {}; }
   // Runs on an orderly exit, in reverse order.
   virtual void shutdown(App&) {}
+  // Before a relaunch: gives up what would make the new process take itself for a second launch.
+  virtual void release_instance(App&) {}
+  // After a relaunch that could not start: takes it back.
+  virtual void reclaim_instance(App&) {}
   // Takes a command; false when the plug-in has no such command.
   virtual bool invoke(App&, CommandCall&) { return false; }
   // A script added to every page of the own origin after the context's scripts (or empty).

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "core/log.h"
 #include "plugins/plugins.h"
+#include "plugins/process/relaunch.h"
 
 namespace sundew {
 
@@ -19,7 +21,14 @@ class ProcessPlugin final : public Plugin {
       const int code = call.args.value("code", 0);
       app.exit(code);
     }
-    if (call.command == "restart") app.restart();
+    if (call.command == "restart") {
+      // The new process runs on its own; this one ends as an orderly exit does.
+      auto started = start_new_instance(app);
+      if (started) app.exit(0);
+      log_error("relaunch failed: " + started.error());
+      call.reply(Error{started.error()});
+      return true;
+    }
     return false;
   }
 };

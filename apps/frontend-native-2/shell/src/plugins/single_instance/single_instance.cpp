@@ -96,7 +96,29 @@ class SingleInstancePlugin final : public Plugin {
     return {};
   }
 
-  void shutdown(App&) override {
+  void shutdown(App&) override { release(); }
+
+  void release_instance(App&) override {
+    released_ = lock_fd_ >= 0;
+    release();
+  }
+
+  void reclaim_instance(App&) override {
+    if (!released_) return;
+    released_ = false;
+    lock_fd_ = ::open(lock_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock_fd_ >= 0 && ::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (auto r = listen_for_launches(); !r) log_error("single instance: " + r.error());
+      return;
+    }
+    // A launch took the lock while it was free: that process is the running instance now.
+    log_error("single instance: the lock was taken by another launch; going on without it");
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
+  }
+
+ private:
+  void release() {
     if (watch_) g_source_remove(watch_);
     watch_ = 0;
     if (listen_fd_ >= 0) {
@@ -111,7 +133,6 @@ class SingleInstancePlugin final : public Plugin {
     }
   }
 
- private:
   Result<void> listen_for_launches() {
     auto addr = socket_address(socket_path_);
     if (!addr) return Error{addr.error()};
@@ -166,6 +187,7 @@ class SingleInstancePlugin final : public Plugin {
   std::string lock_path_, socket_path_;
   int lock_fd_ = -1, listen_fd_ = -1;
   guint watch_ = 0;
+  bool released_ = false;  // given up for a relaunch that may yet fail
 };
 
 }  // namespace

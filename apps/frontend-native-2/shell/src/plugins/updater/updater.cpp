@@ -53,11 +53,9 @@ std::string endpoint_url(std::string url, std::string_view version) {
   return url;
 }
 
-// Writes the new executable beside the running one and renames it over it.
-Result<void> replace_executable(const std::string& bytes) {
-  std::error_code ec;
-  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return Error{"cannot find the running executable: " + ec.message()};
+// Writes the new executable beside the one at `self` and renames it over it. `self` is the path the
+// process started from: once one update is in place, /proc/self/exe names the replaced file.
+Result<void> replace_executable(const fs::path& self, const std::string& bytes) {
   std::string tmpl = (self.parent_path() / ("." + self.filename().string() + ".update-XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return Error{std::string("cannot write the update: ") + std::strerror(errno)};
@@ -101,7 +99,7 @@ class UpdaterPlugin final : public Plugin {
         if (download) {
           if (auto r = fetch_package(app, rid); !r) return r;
         }
-        if (install) return install_package(rid);
+        if (install) return install_package(app, rid);
         return {};
       });
       return true;
@@ -168,13 +166,13 @@ class UpdaterPlugin final : public Plugin {
     return {};
   }
 
-  Result<void> install_package(uint64_t rid) {
+  Result<void> install_package(App& app, uint64_t rid) {
     Update update;
     if (!get(rid, update)) return Error{"update not found"};
     if (update.package.empty()) return Error{"the update has not been downloaded"};
     auto exe = executable_from_package(update.package);
     if (!exe) return Error{exe.error()};
-    if (auto r = replace_executable(*exe); !r) return r;
+    if (auto r = replace_executable(app.launch().executable, *exe); !r) return r;
     std::lock_guard lock(mutex_);
     installed_version_ = update.version;
     updates_.erase(rid);
