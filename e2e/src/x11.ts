@@ -189,3 +189,34 @@ function parseIds(out: string): number[] {
 function escapeRegex(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 }
+
+/** The window manager's state atoms of a window (_NET_WM_STATE), e.g. "_NET_WM_STATE_HIDDEN"; none when unset. */
+export async function windowStates(x11: X11, window: number): Promise<string[]> {
+  const out = await x11.tool("xprop", ["-id", String(window), "-notype", "_NET_WM_STATE"]);
+  const match = /_NET_WM_STATE = (.*)/.exec(out);
+  return match ? match[1].split(",").map((atom) => atom.trim()) : [];
+}
+
+/**
+ * Presses the left button at a point of the screen, moves the pointer in steps to another, and lets go.
+ * `afterPress` runs while the button is down, before the pointer moves (e.g. to wait until the press arrived).
+ */
+export async function pointerDrag(
+  x11: X11,
+  from: { x: number; y: number },
+  to: { x: number; y: number },
+  { steps = 10, afterPress }: { steps?: number; afterPress?: () => Promise<void> } = {},
+): Promise<void> {
+  await x11.xdotool("mousemove", "--sync", String(from.x), String(from.y));
+  await x11.xdotool("mousedown", "1");
+  try {
+    await afterPress?.();
+    for (let step = 1; step <= steps; step++) {
+      const x = Math.round(from.x + ((to.x - from.x) * step) / steps);
+      const y = Math.round(from.y + ((to.y - from.y) * step) / steps);
+      await x11.xdotool("mousemove", "--sync", String(x), String(y));
+    }
+  } finally {
+    await x11.xdotool("mouseup", "1");
+  }
+}

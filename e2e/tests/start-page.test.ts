@@ -1,7 +1,14 @@
 // Starting the program: what the window shows, from the splash to the page the entry script renders.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { describe } from "node:test";
-import { pictureDifference, startPage, waitFor, withRunningApp } from "../src/index.ts";
+import { pictureDifference, repoRoot, startPage, waitFor, withRunningApp } from "../src/index.ts";
+import { consoleMessages } from "../src/frame-chat.ts";
+
+const { version } = JSON.parse(fs.readFileSync(path.join(repoRoot, "apps/frontend-native-2/package.json"), "utf8")) as {
+  version: string;
+};
 
 interface SplashView {
   alt: string | null;
@@ -72,6 +79,23 @@ describe("The start page", () => {
       { timeoutMs: 20_000 },
     );
     assert.ok(rendered.elements > 0);
+  });
+
+  suite.step(`the page's console greets with the banner "Running Version: ${version}"`, async (app) => {
+    await app.pageLoaded();
+    const banner = await waitFor(
+      "the banner among the page's console messages",
+      () => consoleMessages(app).find((message) => message.includes("Running Version:")),
+      { timeoutMs: 20_000 },
+    );
+    assert.match(banner, /^CONSOLE LOG /, "a plain log message");
+    assert.ok(banner.includes(`Running Version: ${version}\n`), `the banner names the build's version: ${JSON.stringify(banner)}`);
+    assert.ok(banner.includes("You can use this version number when reporting issues."), "the banner's last line");
+    assert.equal(
+      consoleMessages(app).filter((message) => message.includes("Running Version:")).length,
+      1,
+      "the banner is printed once",
+    );
   });
 
   suite.step("every script of the page is a module, and each was served", async (app) => {

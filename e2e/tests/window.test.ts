@@ -1,7 +1,18 @@
-// Starting the program: the window "main" as a person sees it on the desktop.
+// Starting the program: the window "main" as a person sees it on the desktop, and the caption buttons and the
+// strip the page draws on it: minimise, maximise and restore, dragging the window about, closing it.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
-import { screen, windowTitle, withRunningApp, X11 } from "../src/index.ts";
+import { screen, waitFor, windowTitle, withRunningApp, X11 } from "../src/index.ts";
+import { hidden } from "../src/desktop-windows.ts";
+import {
+  captionButton,
+  countPagePresses,
+  isMaximized,
+  isMinimized,
+  maximizeGlyph,
+  pagePresses,
+} from "../src/frame-chat.ts";
+import { pointerDrag } from "../src/x11.ts";
 
 describe("Starting the program", () => {
   const suite = withRunningApp("window");
@@ -44,5 +55,81 @@ describe("Starting the program", () => {
   suite.step("the window has the input focus", async (app) => {
     const window = await app.mainWindow();
     assert.equal(await app.x11.activeWindow(), window);
+  });
+
+  suite.step("the caption's minimise button minimises the window; activating it brings the window back", async (app) => {
+    const window = await app.mainWindow();
+    await (await captionButton(app, "minimize")).click();
+    await waitFor("the window to be minimised", () => isMinimized(app, window));
+    assert.equal(app.running, true, "the program keeps running");
+    await app.x11.activate(window);
+    await waitFor("the window to show again", async () => (await app.x11.isViewable(window)) && !(await isMinimized(app, window)));
+  });
+
+  suite.step("the maximise button maximises the window and shows the restore glyph; pressed again it restores", async (app) => {
+    const window = await app.mainWindow();
+    const restored = await maximizeGlyph(app);
+    assert.equal(restored.label, "Maximize");
+    assert.notEqual(restored.drawing, "", "the button draws an icon");
+    const before = await app.x11.geometry(window);
+
+    await (await captionButton(app, "maximize")).click();
+    await waitFor("the window to be maximised", () => isMaximized(app, window));
+    await waitFor("the window to fill the screen", async () => {
+      const { x, y, width, height } = await app.x11.geometry(window);
+      return x === 0 && y === 0 && width === screen.width && height === screen.height;
+    });
+    const maximized = await waitFor("the glyph to follow", async () => {
+      const glyph = await maximizeGlyph(app);
+      return glyph.drawing !== restored.drawing ? glyph : undefined;
+    });
+    assert.equal(maximized.label, "Restore");
+
+    await (await captionButton(app, "maximize")).click();
+    await waitFor("the window to be restored", async () => !(await isMaximized(app, window)));
+    await waitFor("the window to have its size and place back", async () => {
+      const now = await app.x11.geometry(window);
+      return now.x === before.x && now.y === before.y && now.width === 800 && now.height === 600;
+    });
+    await waitFor("the glyph to follow back", async () => {
+      const glyph = await maximizeGlyph(app);
+      return glyph.drawing === restored.drawing && glyph.label === "Maximize";
+    });
+  });
+
+  suite.step("dragging the strip left of the buttons moves the window with the pointer", async (app) => {
+    const window = await app.mainWindow();
+    await captionButton(app, "close");
+    await countPagePresses(app);
+    const before = await app.x11.geometry(window);
+    const from = { x: before.x + 200, y: before.y + 16 };
+    const by = { x: -150, y: 120 };
+    const pressed = await pagePresses(app);
+    await pointerDrag(app.x11, from, { x: from.x + by.x, y: from.y + by.y }, {
+      afterPress: () => waitFor("the page to get the press", async () => (await pagePresses(app)) > pressed).then(() => undefined),
+    });
+    const moved = await waitFor("the window to move", async () => {
+      const now = await app.x11.geometry(window);
+      return now.x !== before.x || now.y !== before.y ? now : undefined;
+    });
+    await waitFor(
+      "the window to come to rest where the pointer took it",
+      async () => {
+        const now = await app.x11.geometry(window);
+        return now.x === before.x + by.x && now.y === before.y + by.y;
+      },
+      { timeoutMs: 5_000 },
+    ).catch(async (error: Error) => {
+      throw new Error(`${error.message}; moved to ${JSON.stringify(moved)} from ${JSON.stringify(before)}`);
+    });
+    const after = await app.x11.geometry(window);
+    assert.deepEqual({ width: after.width, height: after.height }, { width: 800, height: 600 }, "a drag does not resize");
+  });
+
+  suite.step("the caption's close button hides the window and the program keeps running", async (app) => {
+    const window = await app.mainWindow();
+    await (await captionButton(app, "close")).click();
+    await hidden(app, window);
+    assert.deepEqual(await app.x11.windowsTitled(windowTitle, { includeHidden: true }), [window], "the window still exists");
   });
 });

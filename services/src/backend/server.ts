@@ -3,8 +3,9 @@ import { createClerkClient } from "@clerk/backend";
 import { createHTTPHandler } from "@trpc/server/adapters/standalone";
 import { parseOrgPublicMetadata, parseUserPublicMetadata } from "@sundew/shared-model";
 import { z } from "zod";
-import { applyCors, closeServer, HttpError, listen, readJson, sendJson } from "../http-util.ts";
+import { applyCors, closeServer, HttpError, isLoopback, listen, readJson, sendJson } from "../http-util.ts";
 import { callerFrom, type TokenVerification } from "./caller.ts";
+import { ChatRunFaults, carriesSecret } from "./chat-faults.ts";
 import { ChatRunner, ChatRunRefused } from "./chat-run.ts";
 import { Directory } from "./directory.ts";
 import type { ChatModel } from "./model.ts";
@@ -53,6 +54,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
   const limits = opts.fetchLimits ?? DEFAULT_LIMITS;
   const runner = new ChatRunner(worker.account, { model: opts.chatModel ?? endpointModelFromEnv() ?? undefined, streamPauseMs: opts.streamPauseMs });
   const runs = new Set<Promise<void>>();
+  const faults = new ChatRunFaults();
 
   const trpc = createHTTPHandler({
     router: appRouter,
@@ -89,7 +91,18 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
       }
     }
 
+    if (url.pathname === "/dev/faults/runChat" && req.method === "POST") {
+      // Development only: a test on this machine, holding the secret key, makes chat runs fail for a while.
+      res.removeHeader("Access-Control-Allow-Origin");
+      if (!isLoopback(req)) return sendJson(res, 403, { error: "Forbidden" });
+      if (!carriesSecret(req, opts.secretKey)) return sendJson(res, 401, { error: "Unauthorized" });
+      const refused = faults.apply(await readJson(req, 1024));
+      return refused ? sendJson(res, 400, { error: refused }) : sendJson(res, 200, { status: faults.current() });
+    }
+
     if (url.pathname === "/rpc/runChat" && req.method === "POST") {
+      const failing = faults.current();
+      if (failing !== null) return sendJson(res, failing, { error: "Chat runs are failing for a test" });
       const caller = await callerFrom(req, verification);
       if (!caller) return sendJson(res, 401, { error: "Not signed in" });
       const input = RunChatInput.safeParse(await readJson(req, 64 * 1024));

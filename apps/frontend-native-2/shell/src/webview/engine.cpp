@@ -100,8 +100,10 @@ class GtkWebWindow final : public Window {
     const std::string signal = "script-message-with-reply-received::" + handler;
     g_signal_connect(ucm_, signal.c_str(), G_CALLBACK(on_bridge_message), this);
 
+    const ViewSettings wanted = view_settings_for(app.launch().automation, build::kEnvironment);
     WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, build::kEnvironment == "dev");
+    webkit_settings_set_enable_developer_extras(settings, wanted.developer_extras);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, wanted.console_to_stdout);
     webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", engine_.context, "user-content-manager",
                                          ucm_, "settings", settings, "is-controlled-by-automation",
@@ -400,6 +402,14 @@ class GtkWebWindow final : public Window {
   int last_width_ = 0, last_height_ = 0;
   bool grab_focus_change_ = false;
 };
+
+}  // namespace
+
+ViewSettings view_settings_for(bool automation, std::string_view environment) {
+  return {.developer_extras = environment == "dev", .console_to_stdout = automation};
+}
+
+namespace {
 
 // ---- automation -----------------------------------------------------------------------
 
