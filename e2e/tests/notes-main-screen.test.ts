@@ -1,65 +1,23 @@
 // The main screen: a new note from the keyboard, its card in "My notes", the "Open note" search,
-// the markdown download into Downloads and the deletion that opens the newest remaining note.
+// the markdown download into Downloads, the deletion that opens the newest remaining note, and the deletion
+// of the last note, which leaves a fresh empty one.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { describe } from "node:test";
 import { Key, type WebDriver } from "selenium-webdriver";
-import {
-  button,
-  pageUrl,
-  signUpWithPersonalWorkspace,
-  withLocalServices,
-  visible,
-  waitFor,
-  withRunningApp,
-} from "../src/index.ts";
+import { button, signUpWithPersonalWorkspace, withLocalServices, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { chord, intoEditor, newNote, noteReads, typeKeys } from "../src/editor-notes.ts";
+import { listedTitles, noteMenuItem, openNoteState as openNote } from "../src/mainscreen-people.ts";
 
-/** Presses Control (and Shift) with a letter, by physical key. */
-async function chord(driver: WebDriver, letter: string, shift = false): Promise<void> {
-  let actions = driver.actions({ async: true }).keyDown(Key.CONTROL);
-  if (shift) actions = actions.keyDown(Key.SHIFT);
-  actions = actions.sendKeys(letter);
-  if (shift) actions = actions.keyUp(Key.SHIFT);
-  await actions.keyUp(Key.CONTROL).perform();
-}
-
-async function typeText(driver: WebDriver, ...keys: string[]): Promise<void> {
-  await driver.actions({ async: true }).sendKeys(...keys).perform();
-}
-
-/** The id of the note open in the main screen and the search parameters. */
-async function openNote(driver: WebDriver): Promise<{ entryId: string; search: URLSearchParams }> {
-  const url = await pageUrl(driver);
-  return { entryId: url.pathname.split("/")[3] ?? "", search: url.searchParams };
-}
-
-/** The titles of the cards in the notes list, top to bottom. */
-function listedTitles(driver: WebDriver): Promise<string[]> {
-  return driver.executeScript<string[]>(`
-    return [...document.querySelectorAll('[role="tabpanel"] [role="link"][data-entry-id]')]
-      .map((card) => card.querySelector("span")?.textContent ?? "");
-  `);
-}
-
-/** Clicks into the open note's editor. */
-async function intoEditor(driver: WebDriver): Promise<void> {
-  await (await visible(driver, '[data-testid="note-panel"] .ProseMirror')).click();
-}
-
-async function noteMenuItem(driver: WebDriver, label: string): Promise<void> {
-  await (await visible(driver, '[data-testid="note-panel"] button[aria-label="Note settings"]')).click();
-  await (await visible(driver, '[role="menuitem"]', label)).click();
-}
-
-/** Creates a note with Control+Shift+N and waits until it is open; resolves to its id. */
-async function newNote(driver: WebDriver): Promise<string> {
-  const before = (await openNote(driver)).entryId;
-  await chord(driver, "n", true);
-  return waitFor("a new note to open", async () => {
-    const { entryId } = await openNote(driver);
-    return entryId && entryId !== before ? entryId : undefined;
-  });
+/** "Delete note" in the open note's settings menu, confirmed with "Continue". */
+async function deleteOpenNote(driver: WebDriver, title: string): Promise<void> {
+  await noteMenuItem(driver, "Delete note");
+  const sentence = await visible(driver, '[role="alertdialog"] p');
+  await waitFor("the confirmation to name the note", async () =>
+    (await sentence.getText()).includes(`This will permanently delete the note ${title}`),
+  );
+  await (await button(driver, "Continue")).click();
 }
 
 describe("Notes on the main screen", () => {
@@ -84,7 +42,7 @@ describe("Notes on the main screen", () => {
 
   suite.step('typing a title puts the note\'s card first in "My notes"', async (app) => {
     await intoEditor(app.driver);
-    await typeText(app.driver, "Meeting");
+    await typeKeys(app.driver, "Meeting");
     await waitFor('the "Meeting" card to lead the list', async () => (await listedTitles(app.driver))[0] === "Meeting");
   });
 
@@ -128,7 +86,7 @@ describe("Notes on the main screen", () => {
   suite.step('"Download note" writes weekly_sync.md into Downloads with its front matter', async (app) => {
     weeklyId = await newNote(app.driver);
     await intoEditor(app.driver);
-    await typeText(app.driver, "# Weekly sync", Key.ENTER, "Agenda");
+    await typeKeys(app.driver, "# Weekly sync", Key.ENTER, "Agenda");
     await waitFor('the "Weekly sync" card to lead the list', async () => (await listedTitles(app.driver))[0] === "Weekly sync");
     await waitFor("the body to be stored", () =>
       app.driver.executeScript<boolean>(
@@ -146,11 +104,33 @@ describe("Notes on the main screen", () => {
   });
 
   suite.step('"Delete note" removes the note and opens the newest remaining one', async (app) => {
-    await noteMenuItem(app.driver, "Delete note");
-    await visible(app.driver, '[role="alertdialog"] h2', "Are you absolutely sure?");
-    await (await button(app.driver, "Continue")).click();
+    await deleteOpenNote(app.driver, "Weekly sync");
     await waitFor("the newest remaining note to open", async () => (await openNote(app.driver)).entryId === meetingId);
     await waitFor("the deleted note's card to go", async () => !(await listedTitles(app.driver)).includes("Weekly sync"));
     assert.notEqual((await openNote(app.driver)).entryId, weeklyId);
+  });
+
+  suite.step('deleting the last remaining note opens a fresh empty note, the only one the list then shows', async (app) => {
+    const { driver } = app;
+    await deleteOpenNote(driver, "Meeting");
+    const introId = await waitFor("the introduction note to open", async () => {
+      const { entryId } = await openNote(driver);
+      return entryId !== meetingId ? entryId : undefined;
+    });
+    await waitFor("the introduction note alone in the list", async () => (await listedTitles(driver)).join() === "Welcome to sundew");
+
+    await deleteOpenNote(driver, "Welcome to sundew");
+    const freshId = await waitFor("a fresh note to open", async () => {
+      const { entryId } = await openNote(driver);
+      return entryId !== introId ? entryId : undefined;
+    });
+    assert.ok(![meetingId, weeklyId].includes(freshId), "a new note, not one of the deleted ones");
+    await noteReads(driver, [""], "the fresh note to be empty", 30_000);
+    await waitFor("the introduction note's card to go", async () => (await listedTitles(driver)).length === 0);
+
+    await intoEditor(driver);
+    await typeKeys(driver, "Fresh start");
+    await waitFor('"Fresh start" alone in the list', async () => (await listedTitles(driver)).join() === "Fresh start", { timeoutMs: 30_000 });
+    assert.equal((await openNote(driver)).entryId, freshId);
   });
 });

@@ -2,6 +2,8 @@
 // pickers under it, a todo item written in the "Todo Items" tab is linked to it; each badge opens its dialog,
 // which the workspace layout shows for the address alone (after a reload too); a colleague who joins the
 // workspace on another desktop sees the same tag, collection and todo item on the note and in the side menu.
+// Then the owner renames and deletes the tag, fills the collection with a second note, nests a collection in
+// it and deletes it, ticks the todo item off and starts a note from the todo item's dialog.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
@@ -19,17 +21,24 @@ import {
   typeKeys,
   writeNote,
 } from "../src/mainscreen-people.ts";
+import { noteReads } from "../src/editor-notes.ts";
+import {
+  badgesStruckThrough,
+  cardBadges,
+  createChildCollection,
+  dialogCardTitles,
+  noteBadges,
+  toggleTreeNode,
+  treeNodeNames,
+  treeNoteTitles,
+} from "../src/org-steps.ts";
 
 const TAG = "Work";
 const COLLECTION = "Reading list";
 const TODO = "Buy milk";
-
-/** The names on the badges under the open note, in their order. */
-function noteBadges(driver: WebDriver): Promise<string[]> {
-  return driver.executeScript<string[]>(`
-    return [...document.querySelectorAll('[data-testid="note-panel"] [role="button"] > span')].map((s) => s.textContent);
-  `);
-}
+const RENAMED_TAG = "Client work";
+const SECOND_NOTE = "Book summary";
+const CHILD_COLLECTION = "Novels";
 
 /** Hovers over the "+" under the note and opens one of the pickers that slide in. */
 async function openPicker(driver: WebDriver, label: "Add tag" | "Add to Collection" | "Add to Todo Item"): Promise<WebElement> {
@@ -53,7 +62,8 @@ async function createInPicker(driver: WebDriver, label: Parameters<typeof openPi
 /** Clicks a badge under the note; resolves once its dialog shows the name, to the parameter the address got. */
 async function openBadge(driver: WebDriver, name: string, param: string): Promise<string> {
   const badge = await shownIn(driver, '[data-testid="note-panel"]', '[role="button"]', name);
-  await pointAndClick(driver, await badge.findElement(By.css("span")));
+  // The name, not the checked mark a todo item's checkbox holds.
+  await pointAndClick(driver, await badge.findElement(By.css(":scope > span")));
   return dialogShows(driver, name, param);
 }
 
@@ -86,6 +96,29 @@ function listedTodoNames(driver: WebDriver): Promise<string[]> {
 
 async function chooseTab(driver: WebDriver, name: "Notes" | "Collections" | "Todo Items"): Promise<void> {
   await (await visible(driver, '[role="tab"]', name)).click();
+  await waitFor(`the "${name}" tab to show`, () =>
+    driver.executeScript<boolean>(
+      `return document.querySelector('[role="tab"][data-state="active"]')?.textContent.trim() === arguments[0];`,
+      name,
+    ),
+  );
+}
+
+/** Opens a note from its card in the "Notes" tab. */
+async function openFromNotesList(driver: WebDriver, title: string, entryId: string): Promise<void> {
+  await chooseTab(driver, "Notes");
+  const card = await shownIn(driver, '[role="tabpanel"]', '[role="link"][data-entry-id] > div > span:first-child', title, 30_000);
+  await pointAndClick(driver, card);
+  await waitFor(`"${title}" to open`, async () => (await openNoteState(driver)).entryId === entryId);
+}
+
+/** Presses the dialog's danger-zone button and "Continue" in the confirmation that names the object. */
+async function deleteFromDialog(driver: WebDriver, deleteLabel: string, sentence: string, param: string): Promise<void> {
+  await pointAndClick(driver, await shownIn(driver, '[role="dialog"]', "button", deleteLabel));
+  const confirmation = await visible(driver, '[role="alertdialog"] p');
+  assert.equal((await confirmation.getText()).replace(/\s+/g, " "), `This action cannot be undone. ${sentence}`);
+  await (await button(driver, "Continue")).click();
+  await waitFor("the dialog to close", async () => (await openNoteState(driver)).search.get(param) === null, { timeoutMs: 30_000 });
 }
 
 describe("Tags, collections and todo items", () => {
@@ -187,5 +220,110 @@ describe("Tags, collections and todo items", () => {
     await shownIn(other, '[role="tabpanel"]', "button", COLLECTION, 30_000);
     await chooseTab(other, "Todo Items");
     await waitFor(`"${TODO}" in the colleague's list`, async () => (await listedTodoNames(other)).includes(TODO), { timeoutMs: 30_000 });
+  });
+
+  suite.step(`renaming "${TAG}" in its dialog renames its badge under the note and on the note's card`, async ({ driver }) => {
+    await openFromNotesList(driver, "Project kickoff", noteId);
+    await openBadge(driver, TAG, "tagId");
+    const field = await visible(driver, '[role="dialog"] input[aria-label="Name"]');
+    await field.click();
+    await chord(driver, "a");
+    await typeKeys(driver, RENAMED_TAG);
+    const renamed = [RENAMED_TAG, COLLECTION, TODO].join();
+    await waitFor("the badge under the note to be renamed", async () => (await noteBadges(driver)).join() === renamed);
+    await waitFor("the card's badge to be renamed", async () => (await cardBadges(driver, "Project kickoff"))?.join() === renamed);
+    await closeDialog(driver, "tagId");
+  });
+
+  suite.step("deleting the tag removes its badges everywhere and the tag from the picker", async ({ driver }) => {
+    await openBadge(driver, RENAMED_TAG, "tagId");
+    await deleteFromDialog(driver, "Delete tag", `This will permanently delete the tag ${RENAMED_TAG}`, "tagId");
+    const left = [COLLECTION, TODO].join();
+    await waitFor("the badge under the note to go", async () => (await noteBadges(driver)).join() === left, { timeoutMs: 30_000 });
+    await waitFor("the card's badge to go", async () => (await cardBadges(driver, "Project kickoff"))?.join() === left);
+
+    const input = await openPicker(driver, "Add tag");
+    const create = await inPopover(driver, "button", "Write to create tag");
+    assert.deepEqual(await popoverOptions(driver), [], "the picker offers no tag");
+    assert.equal(await create.isEnabled(), false);
+    await input.sendKeys(Key.ESCAPE);
+  });
+
+  let collectionId = "";
+  suite.step("a collection with two notes lists them oldest first in the tree and newest first in its dialog", async ({ driver }) => {
+    await writeNote(driver, SECOND_NOTE, "Chapter one");
+    const input = await openPicker(driver, "Add to Collection");
+    await input.sendKeys(COLLECTION);
+    await inPopover(driver, '[role="option"]', COLLECTION);
+    await input.sendKeys(Key.ENTER);
+    await waitFor("the collection's badge under the second note", async () => (await noteBadges(driver)).join() === COLLECTION);
+    await input.sendKeys(Key.ESCAPE);
+
+    await chooseTab(driver, "Collections");
+    await toggleTreeNode(driver, COLLECTION);
+    await waitFor(
+      "the tree to list the notes oldest first",
+      async () => (await treeNoteTitles(driver)).join() === ["Project kickoff", SECOND_NOTE].join(),
+      { timeoutMs: 30_000 },
+    );
+
+    await pointAndClick(driver, await visible(driver, `[role="tabpanel"] button[aria-label="Details of ${COLLECTION}"]`));
+    collectionId = await dialogShows(driver, COLLECTION, "collectionId");
+    await visible(driver, '[role="dialog"] h3', "Notes in collection (2)", 30_000);
+    await waitFor(
+      "the dialog to list the notes newest first",
+      async () => (await dialogCardTitles(driver)).join() === [SECOND_NOTE, "Project kickoff"].join(),
+    );
+    await closeDialog(driver, "collectionId");
+  });
+
+  suite.step("deleting a collection makes its child collections top-level", async ({ driver }) => {
+    // The screens never nest collections; the child is made with the workspace's own operation.
+    await createChildCollection(driver, workspaceId, CHILD_COLLECTION, collectionId);
+    await chooseTab(driver, "Notes");
+    await chooseTab(driver, "Collections");
+    await waitFor("the tree to show only the parent at the top", async () => (await treeNodeNames(driver)).join() === COLLECTION);
+    await toggleTreeNode(driver, COLLECTION);
+    await waitFor("the child inside the parent", async () => (await treeNodeNames(driver)).join() === [COLLECTION, CHILD_COLLECTION].join(), {
+      timeoutMs: 30_000,
+    });
+
+    await pointAndClick(driver, await visible(driver, `[role="tabpanel"] button[aria-label="Details of ${COLLECTION}"]`));
+    await dialogShows(driver, COLLECTION, "collectionId");
+    await deleteFromDialog(driver, "Delete collection", `This will permanently delete the collection ${COLLECTION}`, "collectionId");
+    await waitFor("the child to stand at the top of the tree", async () => (await treeNodeNames(driver)).join() === CHILD_COLLECTION, {
+      timeoutMs: 30_000,
+    });
+    await waitFor("the collection's badge to leave the note", async () => (await noteBadges(driver)).length === 0);
+  });
+
+  suite.step(`ticking "${TODO}" moves it behind "Show Completed (1)" and strikes it through on its badges`, async ({ driver }) => {
+    await openFromNotesList(driver, "Project kickoff", noteId);
+    await waitFor("only the todo item's badge under the note", async () => (await noteBadges(driver)).join() === TODO);
+    await chooseTab(driver, "Todo Items");
+    await pointAndClick(driver, await visible(driver, `[role="tabpanel"] button[role="checkbox"][aria-label="Completed: ${TODO}"]`));
+    await waitFor("the item to leave the open items", async () => (await listedTodoNames(driver)).length === 0);
+    const show = await button(driver, "Show Completed (1)");
+    await waitFor("the badge under the note to be struck through", () => badgesStruckThrough(driver, '[data-testid="note-panel"]', TODO));
+
+    await show.click();
+    await waitFor("the completed item to show", async () => (await listedTodoNames(driver)).join() === TODO);
+    await button(driver, "Hide Completed (1)");
+
+    await chooseTab(driver, "Notes");
+    await waitFor("the card's badge to be struck through", () => badgesStruckThrough(driver, '[role="tabpanel"]', TODO));
+  });
+
+  suite.step(`"New note" in the todo item's dialog opens an empty note linked to it`, async ({ driver }) => {
+    await openBadge(driver, TODO, "questId");
+    await pointAndClick(driver, await shownIn(driver, '[role="dialog"]', "button", "New note"));
+    const newId = await waitFor("a new note to open", async () => {
+      const { entryId, search } = await openNoteState(driver);
+      return entryId !== noteId && search.get("questId") === null ? entryId : undefined;
+    });
+    await waitFor("the dialog to close", async () => (await driver.findElements(By.css('[role="dialog"]'))).length === 0);
+    await noteReads(driver, [""], "the new note to be empty", 30_000);
+    await waitFor("the new note's relations to show the todo item", async () => (await noteBadges(driver)).join() === TODO, { timeoutMs: 30_000 });
+    assert.equal((await openNoteState(driver)).entryId, newId);
   });
 });
