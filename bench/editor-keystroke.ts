@@ -7,8 +7,15 @@
 //   applyDiff  - the same document serialised and written with the value's own
 //                `applyDiff` (the library's whole-text grapheme diff), for reference.
 // The break-down: serialising the whole document at once (what the editor
-// avoids), and writing the edit (one list transaction; the writer carries the
-// value's character list over rather than letting the value rebuild it).
+// avoids), and writing the edit as the editor does (one list transaction from
+// the characters and text it carries over, edited in place, rather than
+// letting the value rebuild them).
+// The test DOM registers a mutation observer on every node of the observed
+// tree, and the editor's view stops and restarts its observer around each
+// update, so every keystroke here walks the whole DOM twice; a browser engine
+// registers it once on the root. That time is timed apart ("test DOM") and
+// left out of "editor". "first" is the first keystroke after loading, which
+// serialises every block once.
 // Run: npx tsx bench/editor-keystroke.ts
 import { Window } from "happy-dom";
 
@@ -26,7 +33,25 @@ const { getRichEditorExtensions, serializeStoredHtml } = await import("@sundew/s
 const { co } = await import("jazz-tools");
 const { createJazzTestAccount, setupJazzTestSync } = await import("jazz-tools/testing");
 const { JazzSyncExtension } = await import("../apps/frontend-native-2/src/components/editor/jazz-sync-extension.ts");
-const { writeStoredText } = await import("../apps/frontend-native-2/src/components/editor/write-stored-text.ts");
+const { storedEntries, writeStoredTextFrom } = await import("../apps/frontend-native-2/src/components/editor/write-stored-text.ts");
+
+// Time spent registering and removing the test DOM's mutation observers.
+let observerMs = 0;
+for (const method of ["observe", "disconnect"] as const) {
+  const original = MutationObserver.prototype[method] as (...args: unknown[]) => void;
+  Object.defineProperty(MutationObserver.prototype, method, {
+    configurable: true,
+    writable: true,
+    value(this: MutationObserver, ...args: unknown[]) {
+      const started = performance.now();
+      try {
+        return original.apply(this, args);
+      } finally {
+        observerMs += performance.now() - started;
+      }
+    },
+  });
+}
 
 const SIZES_KB = [2, 10, 50, 200];
 const KEYSTROKES = 30;
@@ -63,7 +88,7 @@ await setupJazzTestSync();
 const account = await createJazzTestAccount({ isCurrentActiveAccount: true });
 
 console.log(`one keystroke, median of ${KEYSTROKES} (typed in the middle of the note)`);
-console.log("size      editor       whole doc    write        applyDiff (ref)");
+console.log("size      editor       first        test DOM     whole doc    write        applyDiff (ref)");
 
 for (const kb of SIZES_KB) {
   const html = noteOfSize(kb * 1024);
@@ -80,17 +105,23 @@ for (const kb of SIZES_KB) {
   const caret = TextSelection.near(editor.state.doc.resolve(middle));
   editor.view.dispatch(editor.state.tr.setSelection(caret));
   const editorTimes: number[] = [];
+  const observerTimes: number[] = [];
   for (let i = 0; i < KEYSTROKES; i++) {
     const tr = editor.state.tr.insertText("x");
+    observerMs = 0;
     const started = performance.now();
     editor.view.dispatch(tr);
-    editorTimes.push(performance.now() - started);
+    editorTimes.push(performance.now() - started - observerMs);
+    observerTimes.push(observerMs);
   }
+  const first = editorTimes.shift()!;
+  observerTimes.shift();
   if (value.toString() !== serializeStoredHtml(editor.state.doc)) throw new Error("the value and the editor differ");
 
   // The break-down on the same document.
   const serialiseTimes: number[] = [];
   const writeTimes: number[] = [];
+  let seen = storedEntries(value);
   for (let i = 0; i < KEYSTROKES; i++) {
     const tr = editor.state.tr.insertText("y");
     const doc = editor.state.apply(tr).doc;
@@ -98,7 +129,7 @@ for (const kb of SIZES_KB) {
     const next = serializeStoredHtml(doc);
     serialiseTimes.push(performance.now() - started);
     started = performance.now();
-    writeStoredText(value, next);
+    seen = writeStoredTextFrom(value, seen, next).seen;
     writeTimes.push(performance.now() - started);
     editor.view.updateState(editor.state.apply(tr.setMeta("fromJazz", true)));
   }
@@ -118,7 +149,7 @@ for (const kb of SIZES_KB) {
   editor.destroy();
 
   console.log(
-    `${`${kb} KB`.padEnd(8)}${ms(median(editorTimes))}  ${ms(median(serialiseTimes))}  ${ms(median(writeTimes))}  ${ms(median(referenceTimes))}`,
+    `${`${kb} KB`.padEnd(8)}${[editorTimes, [first], observerTimes, serialiseTimes, writeTimes, referenceTimes].map((times) => ms(median(times))).join("  ")}`,
   );
 }
 

@@ -6,7 +6,7 @@ import type { EditorView } from "@tiptap/pm/view";
 import type { CoRichText } from "jazz-tools";
 import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
-import { currentStoredText, storedEntries, writeStoredTextFrom, type SeenEntries } from "./write-stored-text.ts";
+import { storedEntries, writeStoredTextFrom, type SeenText } from "./write-stored-text.ts";
 
 export { FROM_JAZZ, isFromJazz };
 
@@ -30,8 +30,8 @@ class RichTextSync {
   private missed = false;
   /** The value's state as of the last text the editor read or wrote. */
   private seenState = "";
-  /** The value's characters as the editor holds them: the base of its next write. */
-  private seen: SeenEntries | undefined;
+  /** The value's characters and text as the editor holds them: the base of its next write. */
+  private seen: SeenText | undefined;
   private readonly serialize = createBlockSerializer();
 
   constructor(private readonly value: CoRichText) {}
@@ -44,7 +44,7 @@ class RichTextSync {
   readDocument(schema: ProseMirrorNode["type"]["schema"]): ProseMirrorNode {
     this.seenState = this.valueState();
     this.seen = storedEntries(this.value);
-    return parseStoredHtml(currentStoredText(this.value), schema);
+    return parseStoredHtml(this.seen.text, schema);
   }
 
   attach(view: EditorView): () => void {

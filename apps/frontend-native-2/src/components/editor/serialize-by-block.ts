@@ -10,16 +10,17 @@ import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 export function createBlockSerializer(): (doc: ProseMirrorNode) => string {
   const blocks = new WeakMap<ProseMirrorNode, string>();
   return (doc) => {
-    let html = "";
+    const parts: string[] = [];
     doc.forEach((block) => {
       let stored = blocks.get(block);
       if (stored === undefined) {
         stored = serializeStoredHtml(doc.type.create(doc.attrs, block));
         blocks.set(block, stored);
       }
-      html += stored;
+      parts.push(stored);
     });
     // A document with no blocks at all is stored the way the schema writes it.
-    return doc.childCount === 0 ? serializeStoredHtml(doc) : html;
+    // Joined at once: the writer compares the text as a whole, which a string built piece by piece must first copy.
+    return doc.childCount === 0 ? serializeStoredHtml(doc) : parts.join("");
   };
 }

@@ -12,15 +12,20 @@ import { diffStoredText, storedEntries, writeStoredText, writeStoredTextFrom } f
 vi.setConfig({ testTimeout: 30_000 });
 
 const graphemes = (text: string) => Array.from(new Intl.Segmenter().segment(text), ({ segment }) => segment);
+/** A value's characters as the diff reads them. */
+const characters = (text: string) => ({ entries: graphemes(text).map((value) => ({ value })), text });
 
 /** Applies patches to a list of characters the way the value does. */
-function applyPatches(current: string[], next: string): string {
-  const result = [...current];
-  for (const { from, to, insert } of diffStoredText(current, next, graphemes).reverse()) {
+function applyPatches(current: string, next: string): string {
+  const result = graphemes(current);
+  for (const { from, to, insert } of diffStoredText(characters(current), next, graphemes).reverse()) {
     result.splice(from, to - from, ...insert);
   }
   return result.join("");
 }
+
+/** Text of `length` characters with no repeated run, so an edit has one smallest patch. */
+const unrepeated = (length: number) => Array.from({ length }, (_, i) => String.fromCharCode(0x4e00 + (i % 20000))).join("");
 
 describe("diffStoredText", () => {
   it.each([
@@ -30,7 +35,33 @@ describe("diffStoredText", () => {
     ["no change", "<p>same</p>", "<p>same</p>", []],
     ["an emoji after an emoji", "<p>👍🏽</p>", "<p>👍🏽👋</p>", [{ from: 4, to: 4, insert: ["👋"] }]],
   ])("%s is one small patch", (_case, current, next, patches) => {
-    expect(diffStoredText(graphemes(current), next, graphemes)).toEqual(patches);
+    expect(diffStoredText(characters(current), next, graphemes)).toEqual(patches);
+  });
+
+  // The common head and tail are compared in runs of thousands of code units, then ever shorter ones.
+  const LONG = unrepeated(9000);
+  it.each([
+    ["at the very start", 0],
+    ["just before a run boundary", 4095],
+    ["on a run boundary", 4096],
+    ["just after a run boundary", 4097],
+    ["in the middle", 4500],
+    ["at the very end", 9000],
+  ])("one character typed %s of a long text is one patch there", (_case, at) => {
+    const next = `${LONG.slice(0, at)}X${LONG.slice(at)}`;
+    expect(diffStoredText(characters(LONG), next, graphemes)).toEqual([{ from: at, to: at, insert: ["X"] }]);
+    const back = diffStoredText(characters(next), LONG, graphemes);
+    expect(back).toEqual([{ from: at, to: at + 1, insert: [] }]);
+  });
+
+  it.each([
+    ["an emoji far before the edit", `😀${LONG}`, 5000],
+    ["a letter with a combining mark far before the edit", `e\u0301${LONG}`, 5000],
+    ["an emoji right at the edit", `${LONG.slice(0, 5000)}😀${LONG.slice(5000)}`, 5001],
+  ])("with characters of several code units (%s) positions count characters", (_case, current, at) => {
+    const chars = graphemes(current);
+    const next = [...chars.slice(0, at), "X", ...chars.slice(at)].join("");
+    expect(diffStoredText(characters(current), next, graphemes)).toEqual([{ from: at, to: at, insert: ["X"] }]);
   });
 
   it.each([
@@ -40,8 +71,10 @@ describe("diffStoredText", () => {
     ["from empty", "", "<p>new</p>"],
     ["a combining mark added to a letter", "<p>e</p>", "<p>e\u0301</p>"],
     ["a surrogate pair split in the middle of the text", "<p>a😀b</p>", "<p>a😁b</p>"],
+    ["an emoji's second half changed after a long text", `${unrepeated(5000)}😀`, `${unrepeated(5000)}😁`],
+    ["a combining mark added after a long text", `${unrepeated(5000)}e`, `${unrepeated(5000)}e\u0301`],
   ])("%s gives patches that rebuild the new text", (_case, current, next) => {
-    expect(applyPatches(graphemes(current), next)).toBe(next);
+    expect(applyPatches(current, next)).toBe(next);
   });
 });
 
@@ -106,6 +139,19 @@ describe("writeStoredText keeps the value's character list as the value itself w
     }
   });
 
+  it("the value's own positions stay right after writes that edit its character list in place", async () => {
+    await setupJazzTestSync();
+    const me = await createJazzTestAccount({ isCurrentActiveAccount: true });
+    const value = co.richText().create("<p>abc</p>", me);
+    writeStoredText(value, "<p>abcd</p>");
+    // The value looks characters up by position in a table it keeps per character list.
+    const beforeA = value.posBefore(4);
+    writeStoredText(value, "<p>XYabcd</p>");
+    expect(value.idxBefore(beforeA!)).toBe(5);
+    value.deleteRange({ from: 5, to: 6 });
+    expect(value.toString()).toBe("<p>XYbcd</p>");
+  });
+
   it("a change from another device in between is read back before the next write", async () => {
     const { me, other, group } = await twoDevices();
     const mine = co.richText().create("<p>shared text</p>", group);
@@ -138,7 +184,8 @@ describe("writeStoredTextFrom", () => {
     // This editor has not shown the other device's words yet when its own edit is written.
     const written = writeStoredTextFrom(mine, seen, "<p>Field notes by Ada</p><p>written offline</p>");
     expect(written).toMatchObject({ written: true, unseen: true });
-    expect(written.seen.map((entry) => entry.value).join("")).toBe("<p>Field notes by Ada</p><p>written offline</p>");
+    expect(written.seen.text).toBe("<p>Field notes by Ada</p><p>written offline</p>");
+    expect(written.seen.entries.map((entry) => entry.value).join("")).toBe(written.seen.text);
     expect(mine.toString()).toBe("<p>Field notes by Ada</p><p>written offline and by Grace</p>");
     await me.$jazz.waitForAllCoValuesSync();
     await vi.waitFor(() => expect(theirs.toString()).toBe("<p>Field notes by Ada</p><p>written offline and by Grace</p>"));

@@ -8,35 +8,79 @@ export interface TextPatch {
   insert: string[];
 }
 
+/** Slice lengths the common-part scans compare at once, longest first: string equality runs natively. */
+const SCAN_STEPS = [4096, 512, 64, 8, 1];
+
+/** The length of the common start of `a` and `b`, in UTF-16 code units. */
+function commonHeadLength(a: string, b: string): number {
+  const end = Math.min(a.length, b.length);
+  let at = 0;
+  for (const step of SCAN_STEPS) {
+    while (at + step <= end && a.slice(at, at + step) === b.slice(at, at + step)) at += step;
+  }
+  return at;
+}
+
+/** The length of the common end of `a` and `b`, at most `limit` code units. */
+function commonTailLength(a: string, b: string, limit: number): number {
+  let at = 0;
+  for (const step of SCAN_STEPS) {
+    while (at + step <= limit && a.slice(a.length - at - step, a.length - at) === b.slice(b.length - at - step, b.length - at)) {
+      at += step;
+    }
+  }
+  return at;
+}
+
+/** Characters of a value, each with its text, and the whole text they make. */
+export interface CharactersAndText {
+  readonly entries: readonly { readonly value: string }[];
+  /** The entries' values joined. */
+  readonly text: string;
+}
+
 /**
- * The edits that turn the value's characters (`current`, one grapheme cluster
- * each) into `next`. The common head and tail are skipped by comparing text,
- * so only the changed middle is split into clusters and diffed; for one
+ * The edits that turn the value's characters (one grapheme cluster each) into
+ * `next`. The common head and tail are found by comparing the two texts, so
+ * only the changed middle is split into clusters and diffed; for one
  * keystroke that middle is a character or two, whatever the note's size.
  */
 export function diffStoredText(
-  current: readonly string[],
+  current: CharactersAndText,
   next: string,
   toGraphemes: (text: string) => string[],
 ): TextPatch[] {
-  let head = 0;
-  let headLength = 0;
-  while (head < current.length && next.startsWith(current[head], headLength)) {
-    headLength += current[head].length;
-    head += 1;
-  }
-  let tail = current.length;
-  let tailStart = next.length;
-  while (
-    tail > head &&
-    tailStart - current[tail - 1].length >= headLength &&
-    next.endsWith(current[tail - 1], tailStart)
-  ) {
-    tailStart -= current[tail - 1].length;
-    tail -= 1;
+  const { entries, text } = current;
+  const headUnits = commonHeadLength(text, next);
+  const tailUnits = commonTailLength(text, next, Math.min(text.length, next.length) - headUnits);
+  let head: number;
+  let tail: number;
+  let headLength: number;
+  let tailStart: number;
+  if (text.length === entries.length) {
+    // Every character is one code unit: code units and characters count alike.
+    head = headUnits;
+    tail = entries.length - tailUnits;
+    headLength = headUnits;
+    tailStart = next.length - tailUnits;
+  } else {
+    // Only whole characters are common: one that the common part ends inside is part of the change.
+    head = 0;
+    headLength = 0;
+    while (head < entries.length && headLength + entries[head].value.length <= headUnits) {
+      headLength += entries[head].value.length;
+      head += 1;
+    }
+    tail = entries.length;
+    let tailLength = 0;
+    while (tail > head && tailLength + entries[tail - 1].value.length <= tailUnits) {
+      tailLength += entries[tail - 1].value.length;
+      tail -= 1;
+    }
+    tailStart = next.length - tailLength;
   }
 
-  const removed = current.slice(head, tail);
+  const removed = entries.slice(head, tail).map((entry) => entry.value);
   const inserted = toGraphemes(next.slice(headLength, tailStart));
   const patches: TextPatch[] = [];
   for (const [from, to, insert] of calcPatch(removed, inserted)) {
@@ -62,6 +106,8 @@ interface RawList {
   totalValidTransactions: number;
   version: number;
   _cachedEntries: ListEntry[] | undefined;
+  /** Index lookups the value derives from a character list, kept per list object. */
+  _cachedMapping?: WeakMap<object, unknown>;
   core: {
     makeTransaction(changes: ListChange[], privacy: "private"): unknown;
     pauseNotifyUpdate(): void;
@@ -97,52 +143,70 @@ function listChanges(entries: readonly ListEntry[], patches: readonly TextPatch[
   return changes;
 }
 
+/** Inserts `items` at `at`, in runs short enough to pass as arguments. */
+function insertAt<T>(list: T[], at: number, items: readonly T[]): void {
+  const RUN = 1024;
+  for (let done = 0; done < items.length; done += RUN) list.splice(at + done, 0, ...items.slice(done, done + RUN));
+}
+
 /**
- * The list's characters after this writer's own transaction, built from the
- * characters before it instead of walking the whole list again (which costs
- * a pass over every character of the note on each keystroke). Null when the
- * transaction is not exactly what was meant (another change came in with it,
- * the list was rebuilt, an operation was refused): the list then rebuilds
- * itself as usual.
+ * Brings `entries` (the characters before this writer's own transaction) to
+ * the characters after it, in place: one edit of the list rather than a copy
+ * or a walk of every character of the note on each keystroke. False, with
+ * `entries` untouched, when the transaction is not exactly what was meant
+ * (another change came in with it, the list was rebuilt, an operation was
+ * refused): the list then rebuilds itself as usual.
  */
-function entriesAfter(raw: RawList, entries: readonly ListEntry[], patches: readonly TextPatch[], changes: readonly ListChange[]): ListEntry[] | null {
+function applyOwnTransaction(raw: RawList, entries: ListEntry[], patches: readonly TextPatch[], changes: readonly ListChange[]): boolean {
   const sessionID = raw.core.node.currentSessionID;
   const txIndex = (raw.core.knownState().sessions[sessionID] ?? 0) - 1;
   const inserted: ListEntry[] = [];
   for (const [changeIdx, change] of changes.entries()) {
     const opID: OpID = { sessionID, txIndex, branch: undefined, changeIdx };
     if (change.op === "del") {
-      if (!raw.isDeleted(change.insertion)) return null;
+      if (!raw.isDeleted(change.insertion)) return false;
       continue;
     }
     const stored = raw.getInsertionsEntry(opID);
-    if (!stored || stored.change !== change || !stored.isValid) return null;
+    if (!stored || stored.change !== change || !stored.isValid) return false;
     inserted.push({ value: change.value, madeAt: stored.madeAt, opID });
   }
-  // Copied in slices: spreading a long run into push() would pass every entry as an argument.
-  const parts: ListEntry[][] = [];
-  let read = 0;
+  // Each patch's insertions were written in reverse (see listChanges); the list reads them in order.
+  const insertedByPatch: ListEntry[][] = [];
   let taken = 0;
-  for (const { from, to, insert } of patches) {
-    parts.push(entries.slice(read, from));
-    // Operations at one anchor were written in reverse; the list reads them in order.
-    parts.push(inserted.slice(taken, taken + insert.length).reverse());
+  for (const { insert } of patches) {
+    insertedByPatch.push(inserted.slice(taken, taken + insert.length).reverse());
     taken += insert.length;
-    read = to;
   }
-  parts.push(entries.slice(read));
-  const next = ([] as ListEntry[]).concat(...parts);
-  return next;
+  // Last patch first, so that the positions of the earlier ones still hold.
+  for (let i = patches.length - 1; i >= 0; i--) {
+    const { from, to } = patches[i]!;
+    entries.splice(from, to - from);
+    insertAt(entries, from, insertedByPatch[i]!);
+  }
+  // The value keys its index lookups by the list object, which now holds other characters.
+  raw._cachedMapping?.delete(entries);
+  return true;
 }
 
-/** The value's characters with their identities, as one editor last read or wrote them. */
-export type SeenEntries = readonly ListEntry[];
+/**
+ * The value's characters with their identities, and their text, as one editor
+ * last read or wrote them. A write takes the list over and edits it in place.
+ */
+export interface SeenText extends CharactersAndText {
+  readonly entries: ListEntry[];
+}
 
-/** The value's characters now, for a later `writeStoredTextFrom`. */
-export function storedEntries(value: CoRichText): SeenEntries {
-  const raw = value.$jazz.raw as unknown as RawList;
+/** The characters of the value now, without reading their text. */
+function currentEntries(raw: RawList): ListEntry[] {
   raw.processNewTransactions();
   return raw.entries();
+}
+
+/** The value's characters and text now, for a later `writeStoredTextFrom`. */
+export function storedEntries(value: CoRichText): SeenText {
+  const entries = currentEntries(value.$jazz.raw as unknown as RawList);
+  return { entries, text: entries.map((entry) => entry.value).join("") };
 }
 
 /** What `writeStoredTextFrom` did. */
@@ -150,7 +214,7 @@ export interface StoredTextWrite {
   /** Whether anything was written. */
   written: boolean;
   /** The characters the editor holds now: what it saw, with its own edit. */
-  seen: SeenEntries;
+  seen: SeenText;
   /** Other changes had come into the value since the editor saw it; they are kept, and still to be read. */
   unseen: boolean;
 }
@@ -170,29 +234,27 @@ export function writeStoredText(value: CoRichText, next: string, beforeNotify?: 
  * undefined: the value's characters now) to `next`. The edit is taken against
  * what the editor saw and anchored on those characters' identities, so changes
  * that came in meanwhile from elsewhere are merged by the list, never undone or
- * overwritten by an editor that has not shown them yet.
+ * overwritten by an editor that has not shown them yet. `seen` is taken over:
+ * use the returned one afterwards.
  */
 export function writeStoredTextFrom(
   value: CoRichText,
-  seen: SeenEntries | undefined,
+  seen: SeenText | undefined,
   next: string,
   beforeNotify?: (unseen: boolean) => void,
 ): StoredTextWrite {
   const raw = value.$jazz.raw as unknown as RawList;
-  const current = storedEntries(value);
-  const entries = seen ?? current;
+  const current = currentEntries(raw);
+  const base = seen ?? { entries: current, text: currentStoredText(value) };
+  const { entries } = base;
   const unseen = entries !== current;
-  const patches = diffStoredText(
-    entries.map((entry) => entry.value),
-    next,
-    (text) => value.$jazz.raw.toGraphemes(text),
-  );
+  const patches = diffStoredText(base, next, (text) => value.$jazz.raw.toGraphemes(text));
   if (patches.length === 0) {
     beforeNotify?.(unseen);
-    return { written: false, seen: entries, unseen };
+    return { written: false, seen: base, unseen };
   }
 
-  let after: ListEntry[] | null = null;
+  let carried = false;
   raw.core.pauseNotifyUpdate();
   try {
     const insertedChars = patches.reduce((sum, { insert }) => sum + insert.length, 0);
@@ -208,15 +270,15 @@ export function writeStoredTextFrom(
       raw.core.makeTransaction(changes, "private");
       raw.processNewTransactions();
       const onlyThisEdit = raw.totalValidTransactions === transactionsBefore + 1 && raw.version === versionBefore;
-      if (onlyThisEdit || unseen) after = entriesAfter(raw, entries, patches, changes);
+      if (onlyThisEdit || unseen) carried = applyOwnTransaction(raw, entries, patches, changes);
       // The list's own reading, when nothing but this edit is in it.
-      if (after && onlyThisEdit && !unseen) raw._cachedEntries = after;
+      if (carried && onlyThisEdit && !unseen) raw._cachedEntries = entries;
     }
     beforeNotify?.(unseen);
   } finally {
     raw.core.resumeNotifyUpdate();
   }
-  return { written: true, seen: after ?? storedEntries(value), unseen };
+  return { written: true, seen: carried ? { entries, text: next } : storedEntries(value), unseen };
 }
 
 /** The value's own operations, for large insertions (which it splits into transactions of a safe size). */
