@@ -1,4 +1,5 @@
 import { existsSync, readFileSync } from "node:fs";
+import { resolve } from "node:path";
 import { fileURLToPath, URL } from "node:url";
 import babel from "@rolldown/plugin-babel";
 import tailwindcss from "@tailwindcss/vite";
@@ -19,12 +20,15 @@ const TEXT_SETTINGS = [
   "POSTHOG_UI_HOST",
 ] as const;
 
-/** The build settings of one environment, from config/web.<environment>.json. */
-function loadWebConfig(environment: string): Record<string, unknown> {
+/**
+ * The build settings of one environment, from config/web.<environment>.json, or from the file that the build
+ * variable WEB_CONFIG_FILE names (a test build of another environment that points at the local services).
+ */
+function loadWebConfig(environment: string, settingsFile?: string): Record<string, unknown> {
   if (!(ENVIRONMENTS as readonly string[]).includes(environment)) {
     throw new Error(`ENVIRONMENT must be one of ${ENVIRONMENTS.join(", ")}, not "${environment}"`);
   }
-  const file = fileURLToPath(new URL(`../../config/web.${environment}.json`, import.meta.url));
+  const file = settingsFile ? resolve(settingsFile) : fileURLToPath(new URL(`../../config/web.${environment}.json`, import.meta.url));
   const config = JSON.parse(readFileSync(file, "utf8")) as Record<string, unknown>;
   const missing = TEXT_SETTINGS.filter((key) => typeof config[key] !== "string" || config[key] === "");
   if (missing.length > 0) throw new Error(`${file} lacks the settings ${missing.join(", ")}`);
@@ -34,7 +38,7 @@ function loadWebConfig(environment: string): Record<string, unknown> {
   return settings;
 }
 
-const webConfig = loadWebConfig(process.env.ENVIRONMENT ?? "dev");
+const webConfig = loadWebConfig(process.env.ENVIRONMENT ?? "dev", process.env.WEB_CONFIG_FILE || undefined);
 
 // File-based routes: once src/routes exists the plugin generates src/routeTree.gen.ts
 // and splits each route's component into its own chunk.

@@ -6,6 +6,7 @@ import type { WebDriver } from "selenium-webdriver";
 import { artifactsDir, browserName, shellBinary, startPage, windowTitle } from "./config.ts";
 import { startDesktop } from "./display.ts";
 import { childOf, isRunning, type ManagedProcess } from "./processes.ts";
+import { ProgramProcess } from "./relaunch.ts";
 import { Run } from "./run.ts";
 import { waitFor, within } from "./wait.ts";
 import { openSession, startDriverServer } from "./webdriver.ts";
@@ -35,11 +36,16 @@ export class RunningApp {
     readonly run: Run,
     readonly x11: X11,
     readonly driver: WebDriver,
-    /** The program's process, as WebKitWebDriver started it. */
-    readonly pid: number,
+    /** The program's process as WebKitWebDriver started it, and those that replace it by relaunching. */
+    readonly program: ProgramProcess,
     /** Where the program's standard error goes (WebKitWebDriver passes it through). */
     readonly logFile: string,
   ) {}
+
+  /** The program's process now: after "Restart" or "Update Ready" it is a new one. */
+  get pid(): number {
+    return this.program.pid;
+  }
 
   /**
    * Starts a private desktop, WebKitWebDriver, and the program with --automation. `options.binary` runs
@@ -60,7 +66,7 @@ export class RunningApp {
       // WebKitWebDriver starts one process: the program (or a wrapper that SUNDEW_E2E_SHELL names).
       const pid = childOf(server.process.pid);
       if (pid === undefined) throw new Error("the WebDriver session opened, but the program is not running");
-      return new RunningApp(label, run, x11, driver, pid, server.process.options.logFile);
+      return new RunningApp(label, run, x11, driver, new ProgramProcess(pid), server.process.options.logFile);
     } catch (error) {
       await saveLogs(run, path.join(artifactsDir, label, "launch"));
       await run.dispose();

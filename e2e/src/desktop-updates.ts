@@ -1,11 +1,15 @@
 // The update stand-in for a suite, and programs that can be updated: a private copy of the built program marked
 // as an older version (an update replaces the executable it runs from), and the built program as the package.
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { shellBinary } from "./config.ts";
+import { promisify } from "node:util";
+import { By, Key, type WebDriver } from "selenium-webdriver";
+import { repoRoot, shellBinary } from "./config.ts";
+import { visible } from "./ui.ts";
+import { waitFor } from "./wait.ts";
 
 /** The version the built program reports (the shell's package version). */
 export const builtVersion = "0.4.78";
@@ -95,8 +99,12 @@ export class InstalledProgram {
   readonly folder = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-e2e-installed-"));
   readonly executable = path.join(this.folder, "sundew-notes");
 
-  constructor(readonly version: string) {
-    fs.writeFileSync(this.executable, withVersion(fs.readFileSync(shellBinary), version), { mode: 0o755 });
+  /** `source` is the build to install (the built program unless another build is named). */
+  constructor(
+    readonly version: string,
+    source = shellBinary,
+  ) {
+    fs.writeFileSync(this.executable, withVersion(fs.readFileSync(source), version, source), { mode: 0o755 });
   }
 
   /** SHA-256 of the executable now at the installed path. */
@@ -119,12 +127,12 @@ export function sha256(bytes: Buffer): string {
 }
 
 /** The program's bytes with its package version patched in place (same length). */
-function withVersion(program: Buffer, version: string): Buffer {
+function withVersion(program: Buffer, version: string, source: string): Buffer {
   if (version.length !== builtVersion.length) throw new Error(`${version} must be as long as ${builtVersion}`);
   const marker = Buffer.from(`${builtVersion}\0`);
   const at = program.indexOf(marker);
   if (at < 0 || program.indexOf(marker, at + 1) >= 0) {
-    throw new Error(`expected the version ${builtVersion} exactly once in ${shellBinary}`);
+    throw new Error(`expected the version ${builtVersion} exactly once in ${source}`);
   }
   const patched = Buffer.from(program);
   patched.write(version, at, "latin1");
@@ -152,4 +160,81 @@ export function runningExecutable(pid: number): string {
 /** SHA-256 of the executable a process runs (the file it was started from, even once replaced). */
 export function runningDigest(pid: number): string {
   return sha256(fs.readFileSync(`/proc/${pid}/exe`));
+}
+
+const run = promisify(execFile);
+const webApp = path.join(repoRoot, "apps/frontend-native-2");
+/** The settings of the test build: environment "stg", every address on the local services. */
+const stgSettings = path.join(repoRoot, "config/web.stg.local-test.json");
+const stgWeb = path.join(repoRoot, "build/web-stg-test");
+const stgShell = path.join(repoRoot, "build/shell-stg-test");
+
+/**
+ * Builds the program for the "stg" environment with the local services' addresses, its web UI marked as
+ * `version`, and returns its executable. "stg" pages draw the title bar's "Update Ready", which "dev" pages never
+ * do. The web UI goes to a folder of its own and the shell to a build folder of its own, with the "dev" shell's
+ * settings, so only the web UI and its embedding differ from the built program; a later build is incremental.
+ */
+export async function buildStgProgram(version: string): Promise<string> {
+  await viteBuild({ ENVIRONMENT: "stg", WEB_CONFIG_FILE: stgSettings }, stgWeb);
+  markWebVersion(stgWeb, version);
+  const buildType = process.env.BUILD_TYPE ?? "RelWithDebInfo";
+  await run(
+    "cmake",
+    ["-S", path.join(webApp, "shell"), "-B", stgShell, `-DCMAKE_BUILD_TYPE=${buildType}`, "-DSUNDEW_ENV=dev", `-DWEB_DIST=${stgWeb}`, "-DBUILD_TESTING=OFF"],
+    { maxBuffer: 64 << 20 },
+  );
+  await run("cmake", ["--build", stgShell, "--target", "sundew-notes", `-j${os.availableParallelism()}`], { maxBuffer: 64 << 20 });
+  return path.join(stgShell, "sundew-notes");
+}
+
+/** `vite build` of the web UI into `outDir`, waiting (up to ten minutes) while another build of it runs. */
+async function viteBuild(env: NodeJS.ProcessEnv, outDir: string): Promise<void> {
+  const deadline = Date.now() + 600_000;
+  for (;;) {
+    try {
+      await run("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
+        cwd: webApp,
+        env: { ...process.env, ...env },
+        maxBuffer: 64 << 20,
+      });
+      return;
+    } catch (error) {
+      const output = String((error as { stderr?: string }).stderr ?? "");
+      if (!output.includes("Found another Vite build process") || Date.now() > deadline) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 5_000));
+    }
+  }
+}
+
+/** Writes `version` where the built web UI holds the application version (once, in its scripts). */
+function markWebVersion(dist: string, version: string): void {
+  const literal = new RegExp(`([\`"'])${builtVersion.replaceAll(".", "\\.")}\\1`, "g");
+  const assets = path.join(dist, "assets");
+  const found: string[] = [];
+  for (const name of fs.readdirSync(assets).filter((file) => file.endsWith(".js"))) {
+    const file = path.join(assets, name);
+    const text = fs.readFileSync(file, "utf8");
+    const marked = text.replace(literal, (_, quote: string) => {
+      found.push(name);
+      return `${quote}${version}${quote}`;
+    });
+    if (marked !== text) fs.writeFileSync(file, marked);
+  }
+  if (found.length !== 1) throw new Error(`expected the version ${builtVersion} once in the scripts of ${dist}, found it in ${JSON.stringify(found)}`);
+}
+
+/** The version the settings menu names after "Version:" (the menu is opened and closed again). */
+export async function shownVersion(driver: WebDriver): Promise<string> {
+  await (await visible(driver, 'button[aria-label="Settings"]', undefined, 30_000)).click();
+  const text = await waitFor('the settings menu\'s "Version:" item', async () => {
+    for (const item of await driver.findElements(By.css('[role="menuitem"]'))) {
+      const shown = (await item.getText().catch(() => "")).replace(/\s+/g, "");
+      if (shown.startsWith("Version:")) return shown;
+    }
+    return undefined;
+  });
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor("the settings menu to close", async () => (await driver.findElements(By.css('[role="menu"]'))).length === 0);
+  return text.slice("Version:".length);
 }

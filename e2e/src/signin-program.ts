@@ -88,10 +88,13 @@ export interface OwnProgram {
   driver: WebDriver;
 }
 
-/** Starts the program with automation as a child of the test, on the run's desktop, and opens a session on it. */
-export async function startOwnProgram(run: Run, name: string): Promise<OwnProgram> {
+/**
+ * Starts the program (or another copy of it, `binary`) with automation as a child of the test, on the run's
+ * desktop, and opens a session on it.
+ */
+export async function startOwnProgram(run: Run, name: string, binary = shellBinary): Promise<OwnProgram> {
   const address = `127.0.0.1:${await freeLoopbackPort()}`;
-  const process = run.start(name, shellBinary, ["--automation"], { env: { WEBKIT_INSPECTOR_SERVER: address } });
+  const process = run.start(name, binary, ["--automation"], { env: { WEBKIT_INSPECTOR_SERVER: address } });
   const driver = await attachToProgram(run, address);
   return { process, address, driver };
 }
