@@ -158,3 +158,81 @@ export async function callRunChat(
   });
   return { status: response.status, answer: await response.json().catch(() => null) };
 }
+
+// ---- the chat's records, read through the sync server as the signed-in person ------------------------------
+
+/** The chat as its records hold it: its state, and per message the role and each part's kind, state and text. */
+export interface ChatRecord {
+  chatId: string;
+  state: string;
+  errorText: string;
+  cancelled: boolean;
+  messages: Array<{ id: string; role: string; parts: string[] }>;
+}
+
+/** A sync client of the person signed in to the page, on a node of its own (a second session of the same account). */
+export interface SyncReader {
+  /** The newest chat of the person in the workspace. */
+  newestChat(workspaceId: string, userId: string): Promise<ChatRecord>;
+  close(): Promise<void>;
+}
+
+const SYNC_URL = "ws://127.0.0.1:4200/?key=dev@sundew.local";
+
+/** Opens a sync client with the account whose secret the page keeps in its local storage. */
+export async function syncReaderOfPage(app: RunningApp): Promise<SyncReader> {
+  const raw = await app.driver.executeScript<string | null>('return localStorage.getItem("jazz-logged-in-secret");');
+  if (!raw) throw new Error("the page keeps no sync account");
+  const { accountID, accountSecret } = JSON.parse(raw) as { accountID: string; accountSecret: string };
+  const { startWorker } = await import("jazz-tools/worker");
+  const { WebSocket } = await import("ws");
+  const { Chat, SundewWorkspace } = await import("@sundew/jazz-schema");
+  const { worker, shutdownWorker, waitForConnection } = await startWorker({
+    accountID,
+    accountSecret,
+    syncServer: SYNC_URL,
+    WebSocket: WebSocket as never,
+    skipInboxLoad: true,
+    asActiveAccount: false,
+  });
+  await waitForConnection();
+  return {
+    async newestChat(workspaceId, userId) {
+      const workspace = await SundewWorkspace.load(workspaceId, {
+        resolve: { members: { $each: { chats: { $each: { $onError: "catch" } } } } },
+        loadAs: worker,
+      });
+      if (!workspace.$isLoaded) throw new Error(`the workspace ${workspaceId} does not load`);
+      const chatId = workspace.members[userId]?.chats.at(-1)?.$jazz.id;
+      if (!chatId) throw new Error(`no chat of ${userId} in the workspace`);
+      const chat = await Chat.load(chatId, {
+        resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } } },
+        loadAs: worker,
+      });
+      if (!chat.$isLoaded) throw new Error(`the chat ${chatId} does not load`);
+      return {
+        chatId,
+        state: chat.state,
+        errorText: chat.errorText,
+        cancelled: chat.cancelled,
+        messages: chat.messages.map((message) => ({
+          id: message.$jazz.id,
+          role: message.role,
+          parts: message.parts.map((part) => (part?.$isLoaded ? `${part.type} ${"state" in part ? part.state : ""}: ${String(part.text ?? "")}` : "(not loaded)")),
+        })),
+      };
+    },
+    close: () => shutdownWorker(),
+  };
+}
+
+/** Makes the back end answer every chat run with this status for a while (null: run chats again). */
+export async function failChatRuns(status: number | null, forMs = 120_000): Promise<void> {
+  const secretKey = fs.readFileSync(path.join(repoRoot, ".dev-secrets", "auth-secret-key"), "utf8").trim();
+  const response = await fetch(`${BACKEND_URL}/dev/faults/runChat`, {
+    method: "POST",
+    headers: { authorization: `Bearer ${secretKey}`, "content-type": "application/json" },
+    body: JSON.stringify(status === null ? { status } : { status, forMs }),
+  });
+  if (!response.ok) throw new Error(`the back end refused the fault: ${response.status} ${await response.text()}`);
+}

@@ -1,9 +1,12 @@
 // The assistant: a new member gets a chat, asks it to create a note and sees the answer come in and the note
-// in the notes list, asks it to find the note, and stops a long answer and retries it.
+// in the notes list, asks it to find the note, and stops a long answer and retries it; a failing back end shows
+// its error, and someone outside the workspace cannot make the back end write into the chat.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
 import { By } from "selenium-webdriver";
 import { pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { authUserByEmail } from "../src/signin-program.ts";
+import { callRunChat, consoleMessages, failChatRuns, signUpElsewhere, syncReaderOfPage } from "../src/frame-chat.ts";
 import { listedTitles } from "../src/mainscreen-people.ts";
 import { withLocalServices } from "../src/local-services.ts";
 import {
@@ -24,9 +27,10 @@ const STORY = `${Array.from({ length: 400 }, (_, i) => `word${i}`).join(" ")} TH
 describe("The assistant", () => {
   withLocalServices("chat");
   const suite = withRunningApp("chat");
+  const member = `chat.${Date.now()}@example.com`;
 
   suite.step("a new member opens the assistant and gets a new, empty chat", async (app) => {
-    await signUpWithPersonalWorkspace(app.driver, `chat.${Date.now()}@example.com`);
+    await signUpWithPersonalWorkspace(app.driver, member);
     await visible(app.driver, '[data-testid="note-panel"] .ProseMirror', undefined, 30_000);
     // The strip beside the note writes its label vertically; it is found by its text, not its drawn lines.
     const showChat = await waitFor("the Show Chat strip", async () => (await app.driver.findElements(By.xpath("//button[normalize-space()='Show Chat']")))[0]);
@@ -102,5 +106,70 @@ describe("The assistant", () => {
     const answersAfter = (await shownMessages(app.driver)).filter((m) => m.role === "assistant").length;
     assert.equal(answersAfter, answersBefore, "Retry reuses the same assistant message");
     assert.equal((await app.driver.findElements({ css: '[role="alert"]' })).length, 0, "the error panel is gone");
+  });
+
+  suite.step('a back end answering 500 shows "Error while generating response"', async (app) => {
+    await failChatRuns(500);
+    try {
+      await askAssistant(app.driver, "Find notes about birthday");
+      await waitFor(
+        "the error panel",
+        async () => {
+          const [panel] = await app.driver.findElements({ css: '[role="alert"]' });
+          return panel && (await panel.getText()).includes("Error while generating response");
+        },
+        { timeoutMs: 30_000 },
+      );
+    } finally {
+      await failChatRuns(null);
+    }
+    assert.ok(
+      consoleMessages(app).some((message) => message.includes("Server error when triggering chat")),
+      "the page logged the back end's answer as a server error",
+    );
+    const assistant = (await shownMessages(app.driver)).filter((m) => m.role === "assistant").at(-1);
+    assert.equal(assistant?.text ?? "", "", "the answer stays empty");
+  });
+
+  suite.step("someone outside the workspace asking the back end to run the chat is refused, and the chat stays as it was", async (app) => {
+    const { pathname } = await pageUrl(app.driver);
+    const workspaceId = pathname.split("/")[2]!;
+    const owner = await authUserByEmail(member);
+    assert.ok(owner, "the member is known to the authentication service");
+    const sync = await syncReaderOfPage(app);
+    try {
+      const before = await waitFor("the chat's records to be in error", async () => {
+        const chat = await sync.newestChat(workspaceId, owner.id);
+        return chat.state === "error" ? chat : undefined;
+      });
+      const reply = before.messages.filter((m) => m.role === "assistant").at(-1);
+      assert.ok(reply, "the chat holds the empty answer of the failed run");
+      await watchReplies(app.driver);
+
+      const outsider = await signUpElsewhere(`outsider.${Date.now()}@example.com`);
+      const refused = await callRunChat(outsider, { chatId: before.chatId, workspaceId, replyMessageId: reply.id });
+      assert.deepEqual(refused, { status: 403, answer: { error: "Not a member of this workspace" } });
+
+      // A run would set the chat to "ai" and write parts at once; for a while nothing of the chat changes.
+      const quietUntil = Date.now() + 3_000;
+      while (Date.now() < quietUntil) {
+        assert.deepEqual(await sync.newestChat(workspaceId, owner.id), before, "the chat's records are unchanged");
+        await new Promise((resolve) => setTimeout(resolve, 250));
+      }
+      assert.deepEqual((await seenReplies(app.driver)).answers, [], "the page showed no answer coming in");
+      assert.ok((await (await visible(app.driver, '[role="alert"]')).getText()).includes("Error while generating response"));
+
+      // The member's own Retry is run: the same answer fills in.
+      await pressButton(app.driver, "Retry");
+      await answerHolding(app.driver, "These notes of the workspace match your question:");
+      const after = await waitFor("the records to hold the answer", async () => {
+        const chat = await sync.newestChat(workspaceId, owner.id);
+        return chat.state === "human" ? chat : undefined;
+      });
+      assert.equal(after.messages.length, before.messages.length, "no message was added");
+      assert.equal(after.messages.find((m) => m.id === reply.id)?.parts.length ? "filled" : "empty", "filled", "the same message holds the answer");
+    } finally {
+      await sync.close();
+    }
   });
 });
