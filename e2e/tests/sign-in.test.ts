@@ -23,12 +23,13 @@ import {
   authUserByEmail,
   chooseEndingItem,
   childProcesses,
-  inspectorAddress,
   settingsItem,
   startOwnProgram,
   storedSyncAccount,
   type OwnProgram,
 } from "../src/signin-program.ts";
+import { isRunning } from "../src/processes.ts";
+import { ProgramProcess } from "../src/relaunch.ts";
 
 const SIGN_IN_PAGE = "app://localhost/signin";
 const CREATE_WORKSPACE_PATH = "/app/mgmt/workspace-create";
@@ -83,6 +84,8 @@ describe("Signing in with an e-mail code", () => {
   const email = `ada.${Date.now()}@example.com`;
   let syncAccountId = "";
   let own: OwnProgram | undefined;
+  /** The program's process once "Restart" has replaced the one this suite started. */
+  let relaunched: ProgramProcess | undefined;
   let secondMachine: RunningApp | undefined;
   after(async () => {
     await secondMachine?.stop();
@@ -164,17 +167,17 @@ describe("Signing in with an e-mail code", () => {
   });
 
   suite.step('"Restart" brings the program back anew, still signed in', async (app) => {
-    const { process: started, driver } = program();
-    const before = childProcesses(started.pid);
-    assert.ok(before.length > 0, "the program runs its web processes");
+    const { process: started, driver, address } = program();
+    assert.ok(childProcesses(started.pid).length > 0, "the program runs its web processes");
+    relaunched = new ProgramProcess(started.pid);
     const pressedAt = Date.now();
     await chooseEndingItem(driver, "Restart");
-    await waitFor("the earlier program's web processes to end", () => before.every((pid) => !childProcesses(started.pid).includes(pid)), {
-      timeoutMs: 30_000,
-    });
+    // A new process takes the program's place; the one asked to restart exits with code 0.
+    const status = await within("the restarted program to exit", started.exited, 20_000);
+    assert.deepEqual(status, { code: 0, signal: null }, "exit status of the restarted program");
     // The program that comes back listens on the same inspector address; it is driven from here on.
-    const address = inspectorAddress(started.pid);
     const back = await attachToProgram(app.run, address);
+    assert.notEqual(relaunched.pid, started.pid, "the program runs as a new process");
     own = { ...program(), driver: back };
     const loadedAt = await back.executeScript<number>("return performance.timeOrigin;");
     assert.ok(loadedAt > pressedAt, "the page was loaded after the press, by the program started anew");
@@ -199,11 +202,11 @@ describe("Signing in with an e-mail code", () => {
     assert.notEqual(kept.account?.provider, "clerk", "no sync account of a signed-in user is kept");
   });
 
-  suite.step('"Shutdown" ends the program with exit code 0', async () => {
-    const { process: started, driver } = program();
+  suite.step('"Shutdown" ends the program that "Restart" brought back', async () => {
+    const { driver } = program();
+    const pid = relaunched!.pid;
     await chooseEndingItem(driver, "Shutdown");
-    const status = await within("the program to exit", started.exited, 20_000);
-    assert.deepEqual(status, { code: 0, signal: null }, "exit status of the program");
+    await waitFor("the program to end", () => !isRunning(pid), { timeoutMs: 20_000 });
   });
 
   suite.step("signing in on another machine reaches the same sync account", async () => {
