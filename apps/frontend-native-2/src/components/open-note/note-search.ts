@@ -1,5 +1,6 @@
 import { Query, SearcherFactory, type DynamicSearcher, type EntityMatch } from "@m31coding/fuzzy-search";
 import { htmlToMd, titleForMd } from "@sundew/utils";
+import { installSuffixArrayBuilder } from "./suffix-array";
 
 /** One note as the open-note search indexes it. */
 export interface NoteObjInIndex {
@@ -58,6 +59,7 @@ function searchOver(searcher: DynamicSearcher<NoteObjInIndex, string>, ordered: 
 }
 
 function indexedSearcher(entries: readonly NoteObjInIndex[]) {
+  installSuffixArrayBuilder();
   const searcher = SearcherFactory.createDefaultSearcher<NoteObjInIndex, string>();
   searcher.indexEntities([...entries], entryId, entryTerms);
   return searcher;
