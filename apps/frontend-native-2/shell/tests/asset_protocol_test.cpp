@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "web_fixture.h"
 #include "webview/asset_protocol.h"
 
@@ -15,7 +18,7 @@ using testing::kIndexHtml;
 
 constexpr std::string_view kOrigin = "app://localhost";
 
-std::string body_of(const AssetResponse& r) { return {r.body.begin(), r.body.end()}; }
+std::string body_of(const AssetResponse& r) { return {r.bytes().begin(), r.bytes().end()}; }
 
 std::string file(std::string_view rel) {
   for (const auto& [k, v] : fixture_files()) {
@@ -131,7 +134,7 @@ TEST(AssetMisses, CorruptStreamCountsAsMiss) {
   const auto& script = fixture.entry("/assets/index-AbC_12-x.js");
   for (uint64_t i = 0; i < script.compressed_size; ++i) fixture.table.blob[script.offset + i] ^= 0x5A;
   const EmbeddedFiles files = fixture.files();
-  EXPECT_FALSE(files.get("/assets/index-AbC_12-x.js").has_value());
+  EXPECT_FALSE(files.get("/assets/index-AbC_12-x.js"));
   const AssetResponse r = serve_asset(files, "app://localhost/assets/index-AbC_12-x.js", kOrigin);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(body_of(r), kIndexHtml);
@@ -179,6 +182,104 @@ TEST(AssetTable, BuilderStoresEveryFileExactly) {
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), content) << rel;
   }
   EXPECT_EQ(files.size(), fixture_files().size());
+}
+
+TEST(AssetKeeping, DecodedOnceAndSharedWithAnswers) {
+  const auto fixture = build_fixture();
+  const EmbeddedFiles files = fixture.files();
+  const std::string key = "/assets/index-AbC_12-x.js";
+  const SharedBytes first = files.get(key);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(files.kept_bytes(), first->size());
+  EXPECT_EQ(files.get(key).get(), first.get()) << "a second request decodes again";
+  const AssetResponse r = serve_asset(files, "app://localhost" + key, kOrigin);
+  EXPECT_EQ(r.body.get(), first.get()) << "the answer copies the file";
+  const AssetResponse page = serve_asset(files, "app://localhost/signin", kOrigin);
+  EXPECT_EQ(page.body.get(), files.get("/index.html").get()) << "a valid page is served without a copy";
+}
+
+TEST(AssetKeeping, BudgetLimitsWhatIsKept) {
+  const auto fixture = build_fixture();
+  struct Case {
+    uint64_t budget;
+    bool keeps_script;
+  };
+  const std::string script = file("assets/index-AbC_12-x.js");
+  const Case cases[] = {{0, false}, {script.size() - 1, false}, {script.size(), true}, {1 << 20, true}};
+  for (const Case& c : cases) {
+    const EmbeddedFiles files(fixture.table.blob, fixture.entries, c.budget);
+    const SharedBytes a = files.get("/assets/index-AbC_12-x.js");
+    const SharedBytes b = files.get("/assets/index-AbC_12-x.js");
+    ASSERT_TRUE(a && b) << c.budget;
+    EXPECT_EQ(std::string(b->begin(), b->end()), script) << c.budget;
+    EXPECT_EQ(a.get() == b.get(), c.keeps_script) << c.budget;
+    EXPECT_LE(files.kept_bytes(), c.budget);
+  }
+}
+
+TEST(AssetKeeping, ManyThreadsAskingAtOnceGetTheSameBytes) {
+  const auto fixture = build_fixture();
+  const EmbeddedFiles files = fixture.files();
+  std::vector<SharedBytes> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) threads.emplace_back([&, i] { got[i] = files.get("/data.json"); });
+  for (auto& t : threads) t.join();
+  for (const SharedBytes& b : got) {
+    ASSERT_TRUE(b);
+    EXPECT_EQ(std::string(b->begin(), b->end()), file("data.json"));
+  }
+  EXPECT_EQ(files.kept_bytes(), file("data.json").size()) << "kept once";
+  EXPECT_EQ(files.get("/data.json").get(), files.get("/data.json").get());
+}
+
+TEST(AssetKeeping, ServesCheaplyUntilALargeFileMustBeDecoded) {
+  const auto fixture = build_fixture();
+  const EmbeddedFiles files = fixture.files();
+  const uint64_t script_size = file("assets/index-AbC_12-x.js").size();
+  struct Case {
+    std::string uri;
+    uint64_t small_size;
+    bool cheap;
+  };
+  const Case before[] = {
+      {"app://localhost/assets/index-AbC_12-x.js", script_size, true},       // small enough
+      {"app://localhost/assets/index-AbC_12-x.js", script_size - 1, false},  // must be decoded
+      {"app://localhost/about", 1, false},           // falls back to about.html, not yet decoded
+      {"app://localhost/assets/gone.js", 1, false},  // falls back to the start page, not yet decoded
+  };
+  for (const Case& c : before) EXPECT_EQ(serves_cheaply(files, c.uri, kOrigin, c.small_size), c.cheap) << c.uri;
+  ASSERT_TRUE(files.get("/assets/index-AbC_12-x.js"));
+  ASSERT_TRUE(files.get("/index.html"));
+  EXPECT_TRUE(serves_cheaply(files, "app://localhost/assets/index-AbC_12-x.js", kOrigin, 1)) << "kept now";
+  EXPECT_TRUE(serves_cheaply(files, "app://localhost/assets/gone.js", kOrigin, 1)) << "start page kept now";
+  const auto bare = build_fixture(/*with_index=*/false);
+  const EmbeddedFiles empty = bare.files();
+  EXPECT_TRUE(serves_cheaply(empty, "app://localhost/nothing", kOrigin, 1)) << "a 500 needs no decoding";
+}
+
+TEST(AssetTable, DecodesFilesLargerThanAnyFirstGuess) {
+  testing::TempDir dir;
+  // Both decode to far more than four times their stream, the decoder's first guess, so the
+  // result must grow while decoding.
+  std::string big;
+  for (int i = 0; big.size() < (400 << 10); ++i) big += "export const line" + std::to_string(i % 97) + " = 1;\n";
+  const std::string runs(1 << 20, 'z');
+  dir.write("big.js", big);
+  dir.write("runs.txt", runs);
+  auto built = embed::build_table(dir.path(), 2);
+  ASSERT_TRUE(built) << built.error();
+  const auto entries = built->views();
+  const EmbeddedFiles files(built->blob, entries);
+  for (const auto& [key, content] : {std::pair<std::string, const std::string*>{"/big.js", &big}, {"/runs.txt", &runs}}) {
+    const SharedBytes bytes = files.get(key);
+    ASSERT_TRUE(bytes) << key;
+    EXPECT_TRUE(std::string(bytes->begin(), bytes->end()) == *content) << key;
+    const EmbeddedEntry& e = *std::find_if(entries.begin(), entries.end(), [&](const auto& x) { return x.path == key; });
+    ASSERT_LT(e.compressed_size * 4, e.size) << key;
+    const std::span<const uint8_t> stream(built->blob.data() + e.offset, e.compressed_size);
+    EXPECT_FALSE(brotli_decompress(stream, e.size - 1)) << key << " decodes past the recorded size";
+    EXPECT_TRUE(brotli_decompress(stream, e.size)) << key;
+  }
 }
 
 TEST(AssetTable, BuilderFailsNamingAnUnreadableFile) {

@@ -1,6 +1,10 @@
 #pragma once
 // The table of embedded web files: brotli streams in one read-only blob, found by exact key.
+// A file is decoded once and then kept, up to a budget of decoded bytes, so later requests
+// (reloads, a second window, the page asking again) share the bytes instead of decoding anew.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,22 +23,46 @@ struct EmbeddedEntry {
   uint64_t size;
 };
 
-// Read-only view over a blob and its entries; neither is copied.
+// Immutable file bytes, shared by every answer that carries them.
+using SharedBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// Read-only view over a blob and its entries; neither is copied. Safe to use from several threads.
 class EmbeddedFiles {
  public:
-  EmbeddedFiles(std::span<const uint8_t> blob, std::span<const EmbeddedEntry> entries);
+  // Decoded bytes kept by default: the files of the start page several times over, not the source maps.
+  static constexpr uint64_t kDefaultKeepBudget = 32ull << 20;
 
-  // The file's decompressed bytes; nothing when the key is absent or its stream does not decode.
-  std::optional<std::vector<uint8_t>> get(std::string_view key) const;
+  EmbeddedFiles(std::span<const uint8_t> blob, std::span<const EmbeddedEntry> entries,
+                uint64_t keep_budget = kDefaultKeepBudget);
+  EmbeddedFiles(const EmbeddedFiles&) = delete;
+  EmbeddedFiles& operator=(const EmbeddedFiles&) = delete;
+
+  // The file's decompressed bytes; null when the key is absent or its stream does not decode.
+  SharedBytes get(std::string_view key) const;
 
   // Whether the key is in the table (without decompressing).
   bool contains(std::string_view key) const { return index_.contains(key); }
 
+  // Whether get(key) answers without decoding: the key is absent, already decoded and kept,
+  // or its file is small enough to decode at once.
+  bool cheap(std::string_view key, uint64_t small_size) const;
+
   size_t size() const { return index_.size(); }
 
+  // Decoded bytes currently kept.
+  uint64_t kept_bytes() const;
+
  private:
+  struct Slot {
+    const EmbeddedEntry* entry;
+    size_t index;
+  };
   std::span<const uint8_t> blob_;
-  std::unordered_map<std::string_view, const EmbeddedEntry*> index_;
+  std::unordered_map<std::string_view, Slot> index_;
+  uint64_t keep_budget_;
+  mutable std::mutex mutex_;
+  mutable std::vector<SharedBytes> kept_;  // by slot index
+  mutable uint64_t kept_bytes_ = 0;
 };
 
 // Decompresses one brotli stream; nothing when it does not decode or grows past max_size.

@@ -155,33 +155,52 @@ std::string content_type_for(std::string_view requested_path, std::span<const ui
   return std::string(extension_content_type(requested_path));
 }
 
+namespace {
+// The lookups of one request in order: the path, the path + ".html", its "index.html", the start page.
+std::array<std::string, 4> candidates(const std::string& path) {
+  return {path, path + ".html", path + "/index.html", "index.html"};
+}
+
+SharedBytes text_bytes(std::string_view text) {
+  return std::make_shared<const std::vector<uint8_t>>(text.begin(), text.end());
+}
+}  // namespace
+
 AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std::string_view origin) {
   const std::string path = request_path(uri, origin);
-  const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
+  const auto tried = candidates(path);
   AssetResponse response;
-  for (size_t i = 0; i < std::size(candidates); ++i) {
-    const std::string key = asset_key(candidates[i]);
-    if (auto bytes = files.get(key)) {
+  for (size_t i = 0; i < tried.size(); ++i) {
+    const std::string key = asset_key(tried[i]);
+    if (SharedBytes bytes = files.get(key)) {
       if (key.ends_with(".html")) {
-        const std::string text = utf8_lossy({reinterpret_cast<const char*>(bytes->data()), bytes->size()});
-        response.body.assign(text.begin(), text.end());
+        // Pages are served as UTF-8 text; only a page with invalid sequences gets a repaired copy.
+        const std::string_view raw(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+        const std::string text = utf8_lossy(raw);
+        response.body = text == raw ? std::move(bytes) : text_bytes(text);
       } else {
-        response.body = std::move(*bytes);
+        response.body = std::move(bytes);
       }
       response.status = 200;
-      response.headers = {{"Content-Type", content_type_for(path, response.body)},
+      response.headers = {{"Content-Type", content_type_for(path, response.bytes())},
                           {"Access-Control-Allow-Origin", std::string(origin)}};
       return response;
     }
-    if (i + 1 < std::size(candidates)) {
-      log_debug("asset " + candidates[i] + " not found; fallback to " + candidates[i + 1]);
-    }
+    if (i + 1 < tried.size()) log_debug("asset " + tried[i] + " not found; fallback to " + tried[i + 1]);
   }
-  const std::string message = "asset not found: " + path;
   response.status = 500;
   response.headers = {{"Content-Type", "text/plain"}, {"Access-Control-Allow-Origin", std::string(origin)}};
-  response.body.assign(message.begin(), message.end());
+  response.body = text_bytes("asset not found: " + path);
   return response;
+}
+
+bool serves_cheaply(const EmbeddedFiles& files, std::string_view uri, std::string_view origin, uint64_t small_size) {
+  for (const std::string& candidate : candidates(request_path(uri, origin))) {
+    const std::string key = asset_key(candidate);
+    if (!files.cheap(key, small_size)) return false;
+    if (files.contains(key)) return true;
+  }
+  return true;
 }
 
 }  // namespace sundew

@@ -12,14 +12,18 @@
 
 namespace sundew {
 
-// A finished answer of the own-origin protocol.
+// A finished answer of the own-origin protocol. The body is shared with the table's kept
+// copy of the file, not copied.
 struct AssetResponse {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<uint8_t> body;
+  SharedBytes body;
 
   // The value of a header (empty when absent).
   std::string_view header(std::string_view name) const;
+
+  // The body's bytes (empty when there is none).
+  std::span<const uint8_t> bytes() const { return body ? std::span<const uint8_t>(*body) : std::span<const uint8_t>(); }
 };
 
 // Steps 1-5 of the path rules: the request address to a path without its leading "/"
@@ -40,5 +44,9 @@ std::string content_type_for(std::string_view requested_path, std::span<const ui
 
 // The whole answer for one request address.
 AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std::string_view origin);
+
+// Whether serve_asset answers this address without decoding a large file (it may then run
+// where the answer is finished, without a hop to a worker). Files up to small_size count as cheap.
+bool serves_cheaply(const EmbeddedFiles& files, std::string_view uri, std::string_view origin, uint64_t small_size);
 
 }  // namespace sundew

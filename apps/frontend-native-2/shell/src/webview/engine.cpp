@@ -15,7 +15,7 @@
 #include "context/context.h"
 #include "core/gobject_ptr.h"
 #include "core/log.h"
-#include "webview/asset_protocol.h"
+#include "webview/scheme_handler.h"
 
 namespace sundew {
 
@@ -33,36 +33,10 @@ struct EngineState {
 
 // ---- the own-origin scheme -------------------------------------------------------------
 
-void finish_asset(WebKitURISchemeRequest* request, AssetResponse response) {
-  const gsize length = response.body.size();
-  GBytes* bytes = g_bytes_new(response.body.data(), length);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(stream.get(), gint64(length)));
-  webkit_uri_scheme_response_set_status(answer.get(), guint(response.status), nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
-  }
-  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, answer.get());
-}
-
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<EngineState*>(data);
-  std::string uri = webkit_uri_scheme_request_get_uri(request);
-  g_object_ref(request);
-  const EmbeddedFiles* files = state->app->context().web_files;
-  std::string origin = state->app->context().origin;
-  // Decompression runs off the main thread; the answer is finished back on it.
-  state->app->workers().submit([request, files, uri = std::move(uri), origin = std::move(origin)] {
-    AssetResponse response = serve_asset(*files, uri, origin);
-    run_on_main([request, response = std::move(response)]() mutable {
-      finish_asset(request, std::move(response));
-      g_object_unref(request);
-    });
-  });
+  answer_scheme_request(request, *state->app->context().web_files, state->app->context().origin,
+                        state->app->workers());
 }
 
 // ---- windows ---------------------------------------------------------------------------

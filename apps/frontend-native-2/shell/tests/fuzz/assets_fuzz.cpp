@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)sundew::asset_key(sundew::request_path(tail, "app://localhost"));
   const sundew::AssetResponse response = sundew::serve_asset(files, uri, "app://localhost");
   if (response.status != 200) return 0;
-  const std::string body(response.body.begin(), response.body.end());
+  const std::string body(response.bytes().begin(), response.bytes().end());
   for (const auto& [rel, content] : sundew::testing::fixture_files()) {
     if (content == body) return 0;
   }
