@@ -22,8 +22,10 @@ const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const shellBinary = process.env.SUNDEW_BENCH_SHELL ?? path.join(repo, "build/shell/sundew-notes");
 const floorBinary = process.env.BENCH_FLOOR ?? path.join(repo, "build/bench/floor");
 const chromiumBinary = process.env.BENCH_CHROMIUM ?? "chromium";
-const webDist = path.join(repo, "apps/frontend-native-2/dist");
+const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-native-2/dist");
 const runs = Number(process.env.BENCH_RUNS ?? 3);
+/** Measured rounds of the file-serving figure per origin. */
+const FILE_ROUNDS = Number(process.env.BENCH_FILE_ROUNDS ?? 15);
 const wanted = new Set(process.argv.slice(2).length ? process.argv.slice(2) : ["startup", "memory", "files"]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-"));
 
@@ -64,7 +66,10 @@ async function floorRun(): Promise<Sample> {
 }
 
 /** The shell, started by WebKitWebDriver through a wrapper that notes the moment of launch. */
-async function shellRun(index: number, measure: { memory: boolean; files: { origin: string; paths: string[] } | null }): Promise<Sample> {
+async function shellRun(
+  index: number,
+  measure: { signIn: boolean; memory: boolean; files: { origin: string; paths: string[] } | null },
+): Promise<Sample> {
   // The harness reads the program's path once, so every run goes through the same wrapper. The
   // harness keeps compositing on for its screenshots; the wrapper restores the shell's own choice (off).
   const launchFile = path.join(work, "shell-launch");
@@ -78,20 +83,24 @@ async function shellRun(index: number, measure: { memory: boolean; files: { orig
     await app.driver.manage().setTimeouts({ script: 120_000 });
     const launched = Number(fs.readFileSync(launchFile, "utf8"));
     const firstScript = await app.inPage<number>(FIRST_SCRIPT);
-    const signIn = await app.inPage<number | null>(signInReady(60_000));
+    const signIn = measure.signIn ? await app.inPage<number | null>(signInReady(60_000)) : null;
     const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };
     if (measure.memory) {
       await new Promise((resolve) => setTimeout(resolve, 2000)); // let the page settle
       sample.memory = treeMemory(app.pid);
     }
-    if (measure.files) sample.files = await app.inPage<FileServing>(fileServing(measure.files.paths, measure.files.origin, 5));
+    if (measure.files) sample.files = await app.inPage<FileServing>(fileServing(measure.files.paths, measure.files.origin, FILE_ROUNDS));
     return sample;
   } finally {
     await app.stop();
   }
 }
 
-async function chromiumRun(index: number, origin: string, measure: { memory: boolean; files: boolean }): Promise<Sample> {
+async function chromiumRun(
+  index: number,
+  origin: string,
+  measure: { signIn: boolean; memory: boolean; files: boolean },
+): Promise<Sample> {
   const port = 9300 + index;
   const profile = fs.mkdtempSync(path.join(work, "chromium-"));
   const launched = Date.now();
@@ -123,14 +132,14 @@ async function chromiumRun(index: number, origin: string, measure: { memory: boo
       await new Promise((resolve) => setTimeout(resolve, 10));
     }
     const firstScript = await run<number>(FIRST_SCRIPT);
-    const signIn = await run<number | null>(signInReady(20_000));
+    const signIn = measure.signIn ? await run<number | null>(signInReady(20_000)) : null;
     const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };
     if (measure.memory) {
       await new Promise((resolve) => setTimeout(resolve, 2000));
       sample.memory = treeMemory(child.pid!);
     }
     sample.paths = await run<string[]>(LOADED_PATHS);
-    if (measure.files) sample.files = await run<FileServing>(fileServing(sample.paths, origin, 5));
+    if (measure.files) sample.files = await run<FileServing>(fileServing(sample.paths, origin, FILE_ROUNDS));
     page.close();
     return sample;
   } finally {
@@ -155,9 +164,12 @@ async function main() {
     for (let i = 0; i < count; i++) {
       const last = i === count - 1;
       if (startup) floor.push(await floorRun());
-      chromium.push(await chromiumRun(i, server.origin, { memory: last && wanted.has("memory"), files: last && wanted.has("files") }));
+      // The sign-in screen (and the local services behind it) matters to the start-up and memory figures only.
+      const signIn = startup || wanted.has("memory");
+      const measure = { signIn, memory: last && wanted.has("memory") };
+      chromium.push(await chromiumRun(i, server.origin, { ...measure, files: last && wanted.has("files") }));
       const files = last && wanted.has("files") ? { origin: server.origin, paths: chromium.at(-1)!.paths! } : null;
-      shell.push(await shellRun(i, { memory: last && wanted.has("memory"), files }));
+      shell.push(await shellRun(i, { ...measure, files }));
     }
   } finally {
     await server.close();
@@ -197,11 +209,16 @@ async function main() {
   if (wanted.has("files") && lastShell.files && lastChromium.files) {
     const sf = lastShell.files;
     const other = typeof sf.otherMs === "number" ? ms(sf.otherMs) : `failed: ${sf.otherMs}`;
-    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB), median round of 5:`);
+    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB), median round of ${FILE_ROUNDS}:`);
     console.log(`  shell web view, app://localhost      ${ms(sf.ownMs)}`);
     console.log(`  shell web view, loopback HTTP        ${other}${typeof sf.otherMs === "number" ? `   (app / http = ${(sf.ownMs / sf.otherMs).toFixed(2)}x)` : ""}`);
     console.log(`  chromium, loopback HTTP              ${ms(lastChromium.files.ownMs)}   (app / chromium = ${(sf.ownMs / lastChromium.files.ownMs).toFixed(2)}x)`);
-    summary.push(`embedded files (${sf.files}): app:// ${ms(sf.ownMs)}, http in web view ${other}, chromium ${ms(lastChromium.files.ownMs)}`);
+    if (sf.ownTimes && sf.otherTimes) {
+      console.log(`    rounds: app ${sf.ownTimes.map((t) => t.toFixed(0)).join(", ")}; http ${sf.otherTimes.map((t) => t.toFixed(0)).join(", ")} ms`);
+      console.log(`    median of app / http over neighbouring rounds = ${sf.pairRatio!.toFixed(2)}x`);
+    }
+    const ratio = typeof sf.otherMs === "number" ? ` (${(sf.ownMs / sf.otherMs).toFixed(2)}x, target <= 1.10x)` : "";
+    summary.push(`embedded files (${sf.files}): app:// ${ms(sf.ownMs)}, http in web view ${other}${ratio}, chromium ${ms(lastChromium.files.ownMs)}`);
   }
   console.log("\nSummary:");
   for (const line of summary) console.log(`  ${line}`);

@@ -27,42 +27,68 @@ export interface FileServing {
   ownMs: number;
   /** The same from the other origin, or the error that stopped it. */
   otherMs: number | string;
+  /** Median of own / other over neighbouring rounds (less sensitive to the machine's load than the medians' ratio). */
+  pairRatio?: number;
+  /** Every measured round of each origin, in the order they ran (alternating). */
+  ownTimes?: number[];
+  otherTimes?: number[];
 }
 
-/** Paths of every same-origin file the page loaded, the page itself first. */
+/**
+ * Paths of every same-origin file the page loaded, the page itself first; read once the page has
+ * loaded and asked for no new file for a second (chunks that load after the first render count too).
+ */
 export const LOADED_PATHS = `
+  if (document.readyState !== "complete") await new Promise((resolve) => addEventListener("load", resolve, { once: true }));
+  for (let seen = -1; seen !== performance.getEntriesByType("resource").length; ) {
+    seen = performance.getEntriesByType("resource").length;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
   return [...new Set(["/", ...performance.getEntriesByType("resource")
     .map((entry) => new URL(entry.name)).filter((url) => url.origin === location.origin).map((url) => url.pathname)])];`;
 
 /**
- * Fetches `paths` all at once from the page's own origin and then from `other`; one warm-up
- * round, then the median of `rounds`.
+ * Fetches `paths` all at once from the page's own origin and from `other`, in alternating rounds so
+ * that a change of the machine's load weighs on both alike; one warm-up round of each, then the
+ * median of `rounds` each. Both origins must answer every path with the same bytes: a build whose
+ * embedded files differ from the served folder would compare different work.
  */
 export function fileServing(paths: string[], other: string, rounds: number): string {
   return `
   const own = location.origin;
+  const otherOrigin = ${JSON.stringify(other)};
   const paths = ${JSON.stringify(paths)};
-  let bytes = 0;
   const round = async (origin) => {
     const start = performance.now();
     const sizes = await Promise.all(paths.map((p) => fetch(origin + p, { cache: "no-store" }).then((r) => {
       if (!r.ok) throw new Error(origin + p + " answered " + r.status);
       return r.arrayBuffer();
     }).then((b) => b.byteLength)));
-    bytes = sizes.reduce((a, b) => a + b, 0);
-    return performance.now() - start;
+    return { ms: performance.now() - start, sizes };
   };
-  const median = async (origin) => {
-    await round(origin);
+  const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
+  const ownWarm = await round(own);
+  const bytes = ownWarm.sizes.reduce((a, b) => a + b, 0);
+  if (otherOrigin === own) {
     const times = [];
-    for (let i = 0; i < ${rounds}; i++) times.push(await round(origin));
-    times.sort((a, b) => a - b);
-    return times[Math.floor(times.length / 2)];
-  };
-  const ownMs = await median(own);
-  const ownBytes = bytes;
-  let otherMs;
-  try { otherMs = ${JSON.stringify(other)} === own ? ownMs : await median(${JSON.stringify(other)}); }
-  catch (error) { otherMs = String(error); }
-  return { files: paths.length, bytes: ownBytes, ownMs, otherMs };`;
+    for (let i = 0; i < ${rounds}; i++) times.push((await round(own)).ms);
+    return { files: paths.length, bytes, ownMs: median(times), otherMs: median(times) };
+  }
+  let otherWarm;
+  try { otherWarm = await round(otherOrigin); }
+  catch (error) { return { files: paths.length, bytes, ownMs: ownWarm.ms, otherMs: String(error) }; }
+  const differ = paths.filter((p, i) => ownWarm.sizes[i] !== otherWarm.sizes[i])
+    .map((p) => p + " (" + ownWarm.sizes[paths.indexOf(p)] + " vs " + otherWarm.sizes[paths.indexOf(p)] + " bytes)");
+  if (differ.length) {
+    return { files: paths.length, bytes, ownMs: ownWarm.ms, otherMs: "the origins serve different files: " + differ.join(", ") };
+  }
+  const ownTimes = [];
+  const otherTimes = [];
+  for (let i = 0; i < ${rounds}; i++) {
+    ownTimes.push((await round(own)).ms);
+    otherTimes.push((await round(otherOrigin)).ms);
+  }
+  // Each round of one origin against the round of the other that ran next to it.
+  const pairRatio = median(ownTimes.map((t, i) => t / otherTimes[i]));
+  return { files: paths.length, bytes, ownMs: median(ownTimes), otherMs: median(otherTimes), pairRatio, ownTimes, otherTimes };`;
 }
