@@ -14,8 +14,9 @@
 // tree, and the editor's view stops and restarts its observer around each
 // update, so every keystroke here walks the whole DOM twice; a browser engine
 // registers it once on the root. That time is timed apart ("test DOM") and
-// left out of "editor". "first" is the first keystroke after loading, which
-// serialises every block once.
+// left out of "editor". "first" is the first keystroke, typed after the
+// editor sat idle for a few seconds after loading (the editor serialises the
+// note's blocks in idle time, so that the first keystroke needn't).
 // Run: npx tsx bench/editor-keystroke.ts
 import { Window } from "happy-dom";
 
@@ -55,6 +56,7 @@ for (const method of ["observe", "disconnect"] as const) {
 
 const SIZES_KB = [2, 10, 50, 200];
 const KEYSTROKES = 30;
+const IDLE_AFTER_LOADING_MS = 3000;
 
 // A note of mixed blocks, as people write them.
 const BLOCKS = [
@@ -104,6 +106,7 @@ for (const kb of SIZES_KB) {
   const middle = Math.floor(editor.state.doc.content.size / 2);
   const caret = TextSelection.near(editor.state.doc.resolve(middle));
   editor.view.dispatch(editor.state.tr.setSelection(caret));
+  await new Promise((resolve) => setTimeout(resolve, IDLE_AFTER_LOADING_MS));
   const editorTimes: number[] = [];
   const observerTimes: number[] = [];
   for (let i = 0; i < KEYSTROKES; i++) {

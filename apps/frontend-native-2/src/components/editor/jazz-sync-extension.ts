@@ -5,6 +5,7 @@ import { EditorState, Plugin, PluginKey, Selection, TextSelection, type Transact
 import type { EditorView } from "@tiptap/pm/view";
 import type { CoRichText } from "jazz-tools";
 import { recreateSteps } from "./recreate-steps.ts";
+import { inIdleTime } from "./in-idle-time.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
 import { storedEntries, writeStoredTextFrom, type SeenText } from "./write-stored-text.ts";
 
@@ -57,6 +58,15 @@ class RichTextSync {
       this.view = undefined;
       unsubscribe();
     };
+  }
+
+  /**
+   * Serialises the document's blocks in idle time after loading, so that even
+   * the first keystroke in a long note writes its own block only. Returns a
+   * function that stops it.
+   */
+  prepareWrites(): () => void {
+    return inIdleTime((hasTime) => !this.view || this.serialize.prepare(this.view.state.doc, hasTime));
   }
 
   write(doc: ProseMirrorNode): void {
@@ -153,6 +163,7 @@ export function createJazzSyncPlugin(value: CoRichText): Plugin<LocalChange> {
     },
     view(view) {
       const detach = sync.attach(view);
+      const stopPreparing = sync.prepareWrites();
       let written = jazzSyncPluginKey.getState(view.state)?.token;
       return {
         update(updated) {
@@ -161,7 +172,10 @@ export function createJazzSyncPlugin(value: CoRichText): Plugin<LocalChange> {
           written = token;
           sync.write(updated.state.doc);
         },
-        destroy: detach,
+        destroy() {
+          stopPreparing();
+          detach();
+        },
       };
     },
   });

@@ -5,6 +5,7 @@ import { co } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
+import { inIdleTime } from "./in-idle-time.ts";
 import { twoDevices } from "./editor-test-support.tsx";
 import { diffStoredText, storedEntries, writeStoredText, writeStoredTextFrom } from "./write-stored-text.ts";
 
@@ -234,5 +235,54 @@ describe("createBlockSerializer", () => {
     expect(serialize(state.doc)).toBe(NOTE);
     state = state.apply(edit(state));
     expect(serialize(state.doc)).toBe(serializeStoredHtml(state.doc));
+  });
+});
+
+describe("createBlockSerializer prepared ahead of the first write", () => {
+  const schema = getRichTextSchema();
+  const NOTE = "<h1>Plan</h1><p>one</p><p>two</p><pre><code>three</code></pre><hr />";
+
+  it.each([
+    ["with time to spare, in one go", () => true, 1],
+    ["with no time left, one block at a time", () => false, 5],
+  ])("%s, and writes the same text afterwards", (_case, hasTime, calls) => {
+    const serialize = createBlockSerializer();
+    const doc = parseStoredHtml(NOTE, schema);
+    const answers: boolean[] = [];
+    while (answers.at(-1) !== true) answers.push(serialize.prepare(doc, hasTime));
+    expect(answers).toHaveLength(calls);
+    expect(serialize(doc)).toBe(NOTE);
+  });
+
+  it("a changed document prepares only its new blocks", () => {
+    const serialize = createBlockSerializer();
+    let state = EditorState.create({ schema, doc: parseStoredHtml(NOTE, schema) });
+    while (!serialize.prepare(state.doc, () => false));
+    state = state.apply(state.tr.insertText("!", 2));
+    // One new block (the heading): done in the first call, which must do one block.
+    expect(serialize.prepare(state.doc, () => false)).toBe(true);
+    expect(serialize(state.doc)).toBe(serializeStoredHtml(state.doc));
+  });
+});
+
+describe("inIdleTime", () => {
+  it("runs the step again until it is done", async () => {
+    let calls = 0;
+    inIdleTime(() => ++calls === 3);
+    await vi.waitFor(() => expect(calls).toBe(3));
+  });
+
+  it("stops when told, even from inside a step", async () => {
+    let stoppedCalls = 0;
+    const stop = inIdleTime(() => {
+      stoppedCalls += 1;
+      stop();
+      return false;
+    });
+    // A later step that needs two turns: once it is done, the stopped one would have had its second turn.
+    let laterCalls = 0;
+    inIdleTime(() => ++laterCalls === 2);
+    await vi.waitFor(() => expect(laterCalls).toBe(2));
+    expect(stoppedCalls).toBe(1);
   });
 });
