@@ -7,9 +7,14 @@ import os from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 import { By, Key, type WebDriver } from "selenium-webdriver";
+import { after, before } from "node:test";
 import { repoRoot, shellBinary } from "./config.ts";
+import { startDesktop } from "./display.ts";
+import { Run } from "./run.ts";
+import { startOwnProgram, type OwnProgram } from "./signin-program.ts";
 import { visible } from "./ui.ts";
 import { waitFor } from "./wait.ts";
+import type { X11 } from "./x11.ts";
 
 /** The version the built program reports (the shell's package version). */
 export const builtVersion = "0.4.78";
@@ -162,7 +167,7 @@ export function runningDigest(pid: number): string {
   return sha256(fs.readFileSync(`/proc/${pid}/exe`));
 }
 
-const run = promisify(execFile);
+const exec = promisify(execFile);
 const webApp = path.join(repoRoot, "apps/frontend-native-2");
 /** The settings of the test build: environment "stg", every address on the local services. */
 const stgSettings = path.join(repoRoot, "config/web.stg.local-test.json");
@@ -179,12 +184,12 @@ export async function buildStgProgram(version: string): Promise<string> {
   await viteBuild({ ENVIRONMENT: "stg", WEB_CONFIG_FILE: stgSettings }, stgWeb);
   markWebVersion(stgWeb, version);
   const buildType = process.env.BUILD_TYPE ?? "RelWithDebInfo";
-  await run(
+  await exec(
     "cmake",
     ["-S", path.join(webApp, "shell"), "-B", stgShell, `-DCMAKE_BUILD_TYPE=${buildType}`, "-DSUNDEW_ENV=dev", `-DWEB_DIST=${stgWeb}`, "-DBUILD_TESTING=OFF"],
     { maxBuffer: 64 << 20 },
   );
-  await run("cmake", ["--build", stgShell, "--target", "sundew-notes", `-j${os.availableParallelism()}`], { maxBuffer: 64 << 20 });
+  await exec("cmake", ["--build", stgShell, "--target", "sundew-notes", `-j${os.availableParallelism()}`], { maxBuffer: 64 << 20 });
   return path.join(stgShell, "sundew-notes");
 }
 
@@ -193,7 +198,7 @@ async function viteBuild(env: NodeJS.ProcessEnv, outDir: string): Promise<void> 
   const deadline = Date.now() + 600_000;
   for (;;) {
     try {
-      await run("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
+      await exec("npx", ["vite", "build", "--logLevel", "warn", "--outDir", outDir, "--emptyOutDir"], {
         cwd: webApp,
         env: { ...process.env, ...env },
         maxBuffer: 64 << 20,
@@ -237,4 +242,53 @@ export async function shownVersion(driver: WebDriver): Promise<string> {
   await driver.actions().sendKeys(Key.ESCAPE).perform();
   await waitFor("the settings menu to close", async () => (await driver.findElements(By.css('[role="menu"]'))).length === 0);
   return text.slice("Version:".length);
+}
+
+/** A private desktop and a program that the suite started itself, so that its exit status is known. */
+export interface OwnDesktop {
+  readonly run: Run;
+  readonly x11: X11;
+  readonly program: OwnProgram;
+}
+
+/**
+ * Call inside `describe`, after the hooks that prepare `binary`: starts a desktop and the program at `binary()`
+ * with automation, as a child of the test; everything is stopped after the suite.
+ */
+export function withOwnProgram(label: string, binary: () => string): OwnDesktop {
+  let started: OwnDesktop | undefined;
+  let run: Run | undefined;
+  before(async () => {
+    run = new Run(label);
+    const x11 = await startDesktop(run);
+    started = { run, x11, program: await startOwnProgram(run, label, binary()) };
+  });
+  after(async () => {
+    await run?.dispose();
+  });
+  const get = (): OwnDesktop => {
+    if (!started) throw new Error("the program did not start");
+    return started;
+  };
+  return {
+    get run() {
+      return get().run;
+    },
+    get x11() {
+      return get().x11;
+    },
+    get program() {
+      return get().program;
+    },
+  };
+}
+
+/** Calls a command of the shell from the page; its value or its error text. */
+export function commandInPage(driver: WebDriver, cmd: string, args: object = {}): Promise<{ value?: unknown; error?: string }> {
+  return driver.executeAsyncScript<{ value?: unknown; error?: string }>(
+    `const done = arguments[arguments.length - 1];
+     window.__SUNDEW_INTERNALS__.invoke(arguments[0], arguments[1]).then((value) => done({ value }), (error) => done({ error: String(error) }));`,
+    cmd,
+    args,
+  );
 }

@@ -129,6 +129,29 @@ TEST_F(Relaunch, TheNewProcessFindsTheLockFreeAndGetsTheSameArguments) {
   EXPECT_FALSE(seen.called);
 }
 
+TEST_F(Relaunch, TheLockAndSocketAreGivenUpBeforeTheNewProcessStarts) {
+  auto first = make_app(nullptr, args_, "/opt/sundew/sundew-notes");
+  ASSERT_TRUE(first->initialize_plugins());
+  const auto lock = runtime_.path() / "app.sundew.notes-sim";
+  const auto socket = runtime_.path() / "app.sundew.notes-sic";
+  bool lock_free = false, socket_gone = false;
+  std::filesystem::path started;
+  auto pid = start_new_instance(*first, [&](const std::filesystem::path& exe, const std::vector<std::string>&) -> Result<pid_t> {
+    // flock conflicts between two opens of the file even within one process.
+    const int fd = open(lock.c_str(), O_RDWR);
+    lock_free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    socket_gone = !std::filesystem::exists(socket);
+    started = exe;
+    return pid_t{4242};
+  });
+  ASSERT_TRUE(pid) << pid.error();
+  EXPECT_EQ(*pid, 4242);
+  EXPECT_TRUE(lock_free) << "the new process would find the lock held";
+  EXPECT_TRUE(socket_gone) << "the new process would hand over to this one";
+  EXPECT_EQ(started, "/opt/sundew/sundew-notes");
+}
+
 TEST_F(Relaunch, WhenTheNewProcessCannotStartThisOneStaysTheRunningInstance) {
   Seen seen;
   const auto missing = runtime_.path() / "gone" / "sundew-notes";

@@ -44,9 +44,9 @@ Result<pid_t> spawn_program(const std::filesystem::path& executable, const std::
   return pid;
 }
 
-Result<pid_t> start_new_instance(App& app) {
+Result<pid_t> start_new_instance(App& app, const Spawner& spawn) {
   app.release_instance();
-  auto started = spawn_program(app.launch().executable, app.launch().args);
+  auto started = spawn(app.launch().executable, app.launch().args);
   if (!started) app.reclaim_instance();
   return started;
 }

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@ class App;
 // unblocked and at its default action. Answers the new process's id, or why it could not start.
 Result<pid_t> spawn_program(const std::filesystem::path& executable, const std::vector<std::string>& args);
 
+using Spawner = std::function<Result<pid_t>(const std::filesystem::path&, const std::vector<std::string>&)>;
+
 // Gives up the single-instance hold first (so the new process does not take itself for a second launch
 // and hand over to this one), then starts the program's start path with this process's arguments. When it
 // cannot start, the hold is taken back and this process goes on as the running instance. This process
 // still runs either way; ending it is the caller's part.
-Result<pid_t> start_new_instance(App& app);
+Result<pid_t> start_new_instance(App& app, const Spawner& spawn = spawn_program);
 
 }  // namespace sundew
