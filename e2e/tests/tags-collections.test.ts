@@ -159,6 +159,8 @@ describe("Tags, collections and todo items", () => {
     await typeKeys(driver, `${TODO}. Then eggs`);
     await chord(driver, Key.ENTER);
     await waitFor(`"${TODO}" to be listed`, async () => (await listedTodoNames(driver)).join() === TODO, { timeoutMs: 30_000 });
+    await button(driver, "New Todo Item");
+    assert.equal((await driver.findElements(By.css('[role="tabpanel"] .ProseMirror'))).length, 0, "the editor has closed");
   });
 
   suite.step(`"Add to Todo Item" finds "${TODO}" and links it to the note`, async ({ driver }) => {
