@@ -60,6 +60,8 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
     router: appRouter,
     basePath: "/trpc/",
     createContext: async ({ req }) => ({ caller: await callerFrom(req, verification), directory, records, locks }),
+    // A refused or failed call is logged by procedure and reason only: inputs carry addresses and names.
+    onError: ({ path, error }) => console.error(`backend: ${path ?? "unknown procedure"} failed: ${error.code} ${error.message}`),
   });
 
   /** Whether the workspace is listed for the user or for one of the user's organizations. */
