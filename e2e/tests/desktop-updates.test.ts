@@ -103,6 +103,8 @@ describe('an update signed with the development key, taken with "Update Ready"',
 });
 
 describe("an update whose signature does not match its package", () => {
+  // The page draws its screens (and the settings menu) once the authentication service answers.
+  withLocalServices("desktop-updates-tampered");
   let service: UpdatesService;
   const installed = new InstalledProgram(installedVersion);
   const original = installed.digest();
