@@ -60,6 +60,13 @@ describe("highlighting is kept per code block", () => {
     ["typing in one code block highlights that block again, not the other", (state: EditorState) => state.tr.insertText(" ", 4), 1],
     ["typing in a paragraph highlights nothing again", (state: EditorState) => state.tr.insertText("!", state.doc.child(0).nodeSize + 3), 0],
     ["removing the paragraph between highlights nothing again", (state: EditorState) => state.tr.delete(state.doc.child(0).nodeSize, state.doc.child(0).nodeSize + state.doc.child(1).nodeSize), 0],
+    ["changing a block's language highlights that block again", (state: EditorState) => state.tr.setNodeMarkup(0, undefined, { language: "js" }), 1],
+    ["removing the first code block highlights nothing again", (state: EditorState) => state.tr.delete(0, state.doc.child(0).nodeSize), 0],
+    [
+      "a code block added at the end is highlighted, the others are not",
+      (state: EditorState) => state.tr.insert(state.doc.content.size, state.schema.nodes.codeBlock!.create(null, state.schema.text("let y = 2;"))),
+      1,
+    ],
   ])("%s, and the decorations are those of a fresh highlighting", (_name, edit, again) => {
     const { lowlight, highlighted } = countingLowlight();
     const state = stateWith(NOTE, lowlight);

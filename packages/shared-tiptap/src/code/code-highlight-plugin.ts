@@ -66,10 +66,29 @@ export function codeHighlightPlugin(lowlight: Lowlight, blockType = "codeBlock")
     return DecorationSet.create(doc, decorations);
   };
 
-  /** Whether the change created or changed a code block (only then are decorations built anew). */
+  const codeBlocksBetween = (doc: ProseMirrorNode, from: number, to: number): ProseMirrorNode[] => {
+    const blocks: ProseMirrorNode[] = [];
+    if (from < to) {
+      doc.nodesBetween(from, to, (node) => {
+        if (node.type.name === blockType) blocks.push(node);
+      });
+    }
+    return blocks;
+  };
+
+  /**
+   * Whether the change created or changed a code block (only then are decorations built anew). Only the
+   * part of the document between the first and last difference is looked at, so a keystroke in prose costs
+   * the same in a long note as in a short one.
+   */
   const touchesCode = (oldDoc: ProseMirrorNode, newDoc: ProseMirrorNode): boolean => {
-    const before = findChildren(oldDoc, (node) => node.type.name === blockType).map(({ node }) => node);
-    const after = findChildren(newDoc, (node) => node.type.name === blockType).map(({ node }) => node);
+    const start = oldDoc.content.findDiffStart(newDoc.content);
+    if (start === null) return false;
+    const end = oldDoc.content.findDiffEnd(newDoc.content);
+    const endA = end ? end.a : oldDoc.content.size;
+    const endB = end ? end.b : newDoc.content.size;
+    const before = codeBlocksBetween(oldDoc, Math.min(start, endA), Math.max(start, endA));
+    const after = codeBlocksBetween(newDoc, Math.min(start, endB), Math.max(start, endB));
     return before.length !== after.length || after.some((node, index) => node !== before[index]);
   };
 
