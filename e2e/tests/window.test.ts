@@ -126,6 +126,31 @@ describe("Starting the program", () => {
     assert.deepEqual({ width: after.width, height: after.height }, { width: 800, height: 600 }, "a drag does not resize");
   });
 
+  suite.step("a double press on the strip maximises the window and the glyph follows; another restores it", async (app) => {
+    const window = await app.mainWindow();
+    const restored = await maximizeGlyph(app);
+    const before = await app.x11.geometry(window);
+    const doublePress = async () => {
+      const { x, y } = await app.x11.geometry(window);
+      // No --sync: the pointer may already rest there, and then no motion would ever come.
+      await app.x11.xdotool("mousemove", String(x + 200), String(y + 16));
+      // A press after the last one's double-click time, so the two below make a double press of their own.
+      await new Promise((resolve) => setTimeout(resolve, 600));
+      await app.x11.xdotool("click", "--repeat", "2", "--delay", "60", "1");
+    };
+    await doublePress();
+    await waitFor("the window to be maximised", () => isMaximized(app, window));
+    await waitFor("the glyph to follow", async () => (await maximizeGlyph(app)).label === "Restore");
+    await doublePress();
+    await waitFor("the window to be restored", async () => !(await isMaximized(app, window)));
+    await waitFor("the glyph to follow back", async () => {
+      const glyph = await maximizeGlyph(app);
+      return glyph.label === "Maximize" && glyph.drawing === restored.drawing;
+    });
+    const after = await app.x11.geometry(window);
+    assert.deepEqual(after, before, "the window is back where it was, at its size");
+  });
+
   suite.step("the caption's close button hides the window and the program keeps running", async (app) => {
     const window = await app.mainWindow();
     await (await captionButton(app, "close")).click();

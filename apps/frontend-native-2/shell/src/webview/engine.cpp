@@ -86,6 +86,8 @@ class GtkWebWindow final : public Window {
     g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
     // Without decorations the window has no frame to grab: presses at its edges resize it.
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_edge_press), this);
+    g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_drag_motion), this);
+    g_signal_connect(view_, "button-release-event", G_CALLBACK(on_drag_release), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_view_create), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -177,16 +179,30 @@ class GtkWebWindow final : public Window {
     return {};
   }
   Result<bool> is_maximized() override { return bool(gtk_window_is_maximized(GTK_WINDOW(window_))); }
+  // A drag asked for by the page starts only once the pressed pointer moves past the drag threshold: a
+  // window-manager drag begun at the press itself would take the pointer, and a double press on the strip
+  // (which maximises) would never reach the page.
   Result<void> start_dragging() override {
+    if (!press_) return {};
+    drag_pending_ = true;
     GdkDisplay* display = gtk_widget_get_display(window_);
     GdkSeat* seat = gdk_display_get_default_seat(display);
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return Error{"no pointer device"};
+    // The command arrives after the press; the pointer may have moved on already.
     int x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
+    maybe_begin_drag(x, y, gtk_get_current_event_time());
     return {};
   }
+  void maybe_begin_drag(double x_root, double y_root, guint32 time) {
+    if (!drag_pending_ || !press_) return;
+    if (!gtk_drag_check_threshold(view_widget(), int(press_->x), int(press_->y), int(x_root), int(y_root))) return;
+    drag_pending_ = false;
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, int(press_->x), int(press_->y), time);
+    press_.reset();
+  }
+  GtkWidget* view_widget() { return GTK_WIDGET(view_); }
   Result<void> center() override {
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
@@ -274,8 +290,31 @@ class GtkWebWindow final : public Window {
     w->dispatch_event(event);
     return event.close_prevented;
   }
+  static gboolean on_drag_motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (!(e->state & GDK_BUTTON1_MASK)) {
+      w->press_.reset();
+      w->drag_pending_ = false;
+    } else {
+      w->maybe_begin_drag(e->x_root, e->y_root, e->time);
+    }
+    return FALSE;
+  }
+  static gboolean on_drag_release(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (e->button == 1) {
+      w->press_.reset();
+      w->drag_pending_ = false;
+    }
+    return FALSE;
+  }
   static gboolean on_edge_press(GtkWidget* widget, GdkEventButton* e, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
+    if (e->button == 1) {
+      // Where a drag the page may ask for would start from.
+      w->press_ = Point{e->x_root, e->y_root};
+      w->drag_pending_ = false;
+    }
     if (e->type != GDK_BUTTON_PRESS || e->button != 1 || gtk_window_is_maximized(GTK_WINDOW(w->window_))) return FALSE;
     const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
     const auto edge = resize_edge(e->x, e->y, width, height);
@@ -375,6 +414,11 @@ class GtkWebWindow final : public Window {
   GtkWidget* window_ = nullptr;
   int last_width_ = 0, last_height_ = 0;
   bool grab_focus_change_ = false;
+  struct Point {
+    double x, y;
+  };
+  std::optional<Point> press_;  // the primary button's last press, in root coordinates, while it is held
+  bool drag_pending_ = false;
 };
 
 }  // namespace
