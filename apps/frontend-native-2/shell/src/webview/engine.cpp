@@ -197,12 +197,14 @@ class GtkWebWindow final : public Window {
   }
   void maybe_begin_drag(double x_root, double y_root, guint32 time) {
     if (!drag_pending_ || !press_) return;
-    if (!gtk_drag_check_threshold(view_widget(), int(press_->x), int(press_->y), int(x_root), int(y_root))) return;
-    drag_pending_ = false;
+    if (!gtk_drag_check_threshold(GTK_WIDGET(view_), int(press_->x), int(press_->y), int(x_root), int(y_root))) return;
     gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, int(press_->x), int(press_->y), time);
-    press_.reset();
+    forget_press();
   }
-  GtkWidget* view_widget() { return GTK_WIDGET(view_); }
+  void forget_press() {
+    press_.reset();
+    drag_pending_ = false;
+  }
   Result<void> center() override {
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
@@ -292,28 +294,21 @@ class GtkWebWindow final : public Window {
   }
   static gboolean on_drag_motion(GtkWidget*, GdkEventMotion* e, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
-    if (!(e->state & GDK_BUTTON1_MASK)) {
-      w->press_.reset();
-      w->drag_pending_ = false;
-    } else {
-      w->maybe_begin_drag(e->x_root, e->y_root, e->time);
-    }
+    if (e->state & GDK_BUTTON1_MASK) w->maybe_begin_drag(e->x_root, e->y_root, e->time);
+    else w->forget_press();
     return FALSE;
   }
   static gboolean on_drag_release(GtkWidget*, GdkEventButton* e, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
-    if (e->button == 1) {
-      w->press_.reset();
-      w->drag_pending_ = false;
-    }
+    if (e->button == 1) w->forget_press();
     return FALSE;
   }
   static gboolean on_edge_press(GtkWidget* widget, GdkEventButton* e, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
     if (e->button == 1) {
       // Where a drag the page may ask for would start from.
+      w->forget_press();
       w->press_ = Point{e->x_root, e->y_root};
-      w->drag_pending_ = false;
     }
     if (e->type != GDK_BUTTON_PRESS || e->button != 1 || gtk_window_is_maximized(GTK_WINDOW(w->window_))) return FALSE;
     const int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
