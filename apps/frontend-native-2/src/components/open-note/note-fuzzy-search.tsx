@@ -1,12 +1,14 @@
 import { useQuery } from "@tanstack/react-query";
 import { SundewAccount } from "@sundew/jazz-schema";
 import { useAccount } from "jazz-tools/react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import { useWorkspaceNavigation, withoutParams } from "@/components/object-picker/workspace-search";
 import { Command, CommandEmpty, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
 import { cn } from "@/lib/utils";
 import { logger } from "@/logger";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
+import { LatestAnswer } from "./latest-answer";
+import type { NoteObjInIndex, NoteSearch } from "./note-search";
 import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey } from "./note-search-index";
 import { NotePreview } from "./note-preview";
 
@@ -29,6 +31,34 @@ function useNoteSearch(workspaceId: string) {
   return query;
 }
 
+/**
+ * The rows for the search text: for the empty text the newest notes at once; for any other, the answer to the
+ * text typed last, once it arrives (the rows before stay until then), with its first row highlighted.
+ */
+function useSearchRows(search: NoteSearch | undefined, text: string, highlight: (id: string) => void): NoteObjInIndex[] {
+  const [answered, setAnswered] = useState<NoteObjInIndex[]>([]);
+  const [latest] = useState(
+    () =>
+      new LatestAnswer({
+        rows: (rows, asked) => {
+          setAnswered(rows);
+          if (asked !== "") highlight(rows[0]?.id ?? "");
+        },
+        failed: (error) => {
+          logger().error("Failed to search notes", { error });
+          setAnswered([]);
+        },
+      }),
+  );
+  useEffect(() => {
+    if (search) latest.ask(search, text);
+  }, [latest, search, text]);
+  useEffect(() => () => latest.cancel(), [latest]);
+  if (!search) return [];
+  const newest = text === "" ? search(text) : null;
+  return Array.isArray(newest) ? newest : answered;
+}
+
 /** The search input, the result list and the preview of the highlighted note. */
 export function NoteFuzzySearch({ className }: { className?: string }) {
   const workspaceId = useCurrentWorkspaceId();
@@ -37,7 +67,7 @@ export function NoteFuzzySearch({ className }: { className?: string }) {
   const [text, setText] = useState("");
   const [highlighted, setHighlighted] = useState("");
   const search = query.data;
-  const results = useMemo(() => (search ? search(text) : []), [search, text]);
+  const results = useSearchRows(search, text, setHighlighted);
 
   const list = () => {
     if (search) {

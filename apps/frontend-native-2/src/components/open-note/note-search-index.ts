@@ -1,7 +1,9 @@
 import { SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account } from "jazz-tools";
 import { logger } from "@/logger";
-import { IncrementalNoteIndex, type NoteSearch } from "./note-search";
+import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
+import { sliceCheckpoint } from "./page-slices";
+import { SearchWorkerClient, type NoteSearcherPart, type SearchWorkerEndpoint } from "./searcher-parts";
 
 /** Runs one build phase and logs its duration as a metric record. */
 async function timed<T>(opKind: string, run: () => T | Promise<T>, details?: (result: T) => object): Promise<T> {
@@ -24,9 +26,29 @@ async function timed<T>(opKind: string, run: () => T | Promise<T>, details?: (re
  */
 let kept: { key: string; index: IncrementalNoteIndex } | null = null;
 
+/** The searcher in a worker of its own, or none where the page cannot start one (it then searches by itself). */
+function workerSearcher(): NoteSearcherPart | undefined {
+  try {
+    const worker = new Worker(new URL("./note-search.worker.ts", import.meta.url), { type: "module", name: "note-search" });
+    return new SearchWorkerClient(worker as unknown as SearchWorkerEndpoint);
+  } catch (error) {
+    logger().warn("Search worker unavailable, searching in the page", { error });
+    return undefined;
+  }
+}
+
 function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
   const key = `${account.$jazz.id}/${workspaceId}`;
-  if (kept?.key !== key) kept = { key, index: new IncrementalNoteIndex() };
+  if (kept?.key !== key) {
+    kept?.index.close();
+    kept = {
+      key,
+      index: new IncrementalNoteIndex({
+        searcher: workerSearcher,
+        onFallback: (error) => logger().warn("Search worker unavailable, searching in the page", { error }),
+      }),
+    };
+  }
   return kept.index;
 }
 
@@ -37,6 +59,19 @@ export function fuzzyIndexKey(workspaceId: string) {
 
 /** How long a built index answers before a reopening rebuilds it. */
 export const FUZZY_INDEX_STALE_TIME = 10 * 1000;
+
+/** The loaded notes with their HTML, read in slices: reading a rich text's HTML walks its whole history. */
+async function readNotes<N>(notes: Iterable<N>, read: (note: N) => IndexableNote | null): Promise<IndexableNote[]> {
+  const checkpoint = sliceCheckpoint();
+  const result: IndexableNote[] = [];
+  for (const note of notes) {
+    const indexable = read(note);
+    if (indexable) result.push(indexable);
+    const pause = checkpoint();
+    if (pause) await pause;
+  }
+  return result;
+}
 
 /** Loads every note of the workspace and builds its search; fails with "Workspace not found". */
 export async function buildFuzzySearch(account: Account, workspaceId: string): Promise<NoteSearch> {
@@ -51,10 +86,10 @@ export async function buildFuzzySearch(account: Account, workspaceId: string): P
   const index = indexFor(account, workspaceId);
   const { entries } = await timed(
     "fuzzy-index-parse-notes",
-    () =>
+    async () =>
       index.entries(
-        workspace.notes.flatMap((note) =>
-          note?.$isLoaded ? [{ id: note.$jazz.id, deleted: note.deleted, html: note.text.toString() }] : [],
+        await readNotes(workspace.notes, (note) =>
+          note?.$isLoaded ? { id: note.$jazz.id, deleted: note.deleted, html: note.text.toString() } : null,
         ),
       ),
     ({ converted }) => ({ converted }),

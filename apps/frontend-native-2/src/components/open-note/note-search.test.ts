@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { createNoteSearch, IncrementalNoteIndex, indexEntriesForNotes, type IndexableNote } from "./note-search";
+import { LoopbackSearchWorker } from "./loopback-search-worker";
+import { createNoteSearch, IncrementalNoteIndex, indexEntriesForNotes, type IndexableNote, type NoteSearch } from "./note-search";
+import { SearchWorkerClient } from "./searcher-parts";
 
 const note = (id: string, html: string, deleted = false): IndexableNote => ({ id, html, deleted });
 
@@ -19,6 +21,7 @@ describe("indexEntriesForNotes", () => {
 
 const titled = (id: string, title: string, body = "") => note(id, `<h1>${title}</h1>${body ? `<p>${body}</p>` : ""}`);
 const ids = (search: ReturnType<typeof createNoteSearch>, text: string) => search(text).map((e) => e.id);
+const answerIds = async (search: NoteSearch, text: string) => (await search(text)).map((e) => e.id);
 
 describe("createNoteSearch", () => {
   const search = createNoteSearch(
@@ -66,17 +69,23 @@ describe("result limits", () => {
   });
 });
 
-describe("IncrementalNoteIndex", () => {
+/** An index searching in the page, or in a worker (here in this thread) whose every message is copied. */
+const placements: [string, () => IncrementalNoteIndex][] = [
+  ["in the page", () => new IncrementalNoteIndex()],
+  ["in the search worker", () => new IncrementalNoteIndex({ searcher: () => new SearchWorkerClient(new LoopbackSearchWorker()) })],
+];
+
+describe.each(placements)("IncrementalNoteIndex searching %s", (_placement, makeIndex) => {
   const start = () => [
     titled("a", "Meeting", "Room booking"),
     titled("b", "Budget review", "Quarter numbers"),
     titled("c", "Roadmap", "Launch in May"),
     titled("d", "Travel plan", "Trains to Lyon"),
   ];
-  const rebuild = (index: IncrementalNoteIndex, notes: IndexableNote[]) => {
-    const { entries, converted } = index.entries(notes);
-    const { search, changes } = index.update(entries);
-    return { search, changes: { converted, ...changes } };
+  const rebuild = async (index: IncrementalNoteIndex, notes: IndexableNote[]) => {
+    const { entries, converted } = await index.entries(notes);
+    const { search, changes } = await index.update(entries);
+    return { search, changes: { converted, upserted: changes.upserted, removed: changes.removed, rebuilt: changes.rebuilt } };
   };
   const queries = ["", "meeting", "meetign", "budget", "lyon", "launch", "ideas", "zzz"];
 
@@ -89,38 +98,63 @@ describe("IncrementalNoteIndex", () => {
     ["a note emptied", (n) => n.map((x) => (x.id === "d" ? note("d", "<p></p>") : x)), { converted: 1, upserted: 0, removed: 1 }],
     ["a note gone from the list", (n) => n.filter((x) => x.id !== "a"), { converted: 0, upserted: 0, removed: 1 }],
     ["a new note first", (n) => [titled("e", "Ideas", "Meeting snacks"), ...n], { converted: 1, upserted: 1, removed: 0 }],
-  ])("after %s it answers as a fresh index does, converting only what changed", (_case, change, expected) => {
-    const index = new IncrementalNoteIndex();
-    const first = rebuild(index, start());
+  ])("after %s it answers as a fresh index does, converting only what changed", async (_case, change, expected) => {
+    const index = makeIndex();
+    const first = await rebuild(index, start());
     expect(first.changes).toMatchObject({ converted: 4, rebuilt: true });
     const notes = change(start());
-    const { search, changes } = rebuild(index, notes);
+    const { search, changes } = await rebuild(index, notes);
     expect(changes).toEqual({ ...expected, rebuilt: false });
     const fresh = createNoteSearch(indexEntriesForNotes(notes));
-    for (const text of queries) expect(ids(search, text), text).toEqual(ids(fresh, text));
+    for (const text of queries) expect(await answerIds(search, text), text).toEqual(ids(fresh, text));
   });
 
-  it("a note deleted and later restored is found again", () => {
-    const index = new IncrementalNoteIndex();
-    rebuild(index, start());
-    rebuild(index, start().map((x) => (x.id === "d" ? { ...x, deleted: true } : x)));
-    expect(ids(rebuild(index, start()).search, "lyon")).toEqual(["d"]);
+  it("a note deleted and later restored is found again", async () => {
+    const index = makeIndex();
+    await rebuild(index, start());
+    await rebuild(index, start().map((x) => (x.id === "d" ? { ...x, deleted: true } : x)));
+    expect(await answerIds((await rebuild(index, start())).search, "lyon")).toEqual(["d"]);
   });
 
-  it("edits of many notes at once rebuild the searcher from every entry", () => {
+  it("edits of many notes at once rebuild the searcher from every entry", async () => {
     const notes = Array.from({ length: 300 }, (_, i) => titled(`n${i}`, `Topic ${i}`));
-    const index = new IncrementalNoteIndex();
-    rebuild(index, notes);
+    const index = makeIndex();
+    await rebuild(index, notes);
     const edited = notes.map((x, i) => (i < 250 ? titled(x.id, `Subject ${i}`) : x));
-    const { search, changes } = rebuild(index, edited);
+    const { search, changes } = await rebuild(index, edited);
     expect(changes).toMatchObject({ converted: 250, rebuilt: true });
-    expect(ids(search, "subject 7")).toEqual(ids(createNoteSearch(indexEntriesForNotes(edited)), "subject 7"));
+    expect(await answerIds(search, "subject 7")).toEqual(ids(createNoteSearch(indexEntriesForNotes(edited)), "subject 7"));
   });
 
-  it("the empty text lists the newest entries in the notes' current order", () => {
-    const index = new IncrementalNoteIndex();
-    rebuild(index, start());
+  it("the empty text lists the newest entries in the notes' current order, without asking the searcher", async () => {
+    const index = makeIndex();
+    await rebuild(index, start());
     const reordered = [titled("e", "Ideas"), ...start().reverse()];
-    expect(ids(rebuild(index, reordered).search, "")).toEqual(["e", "d", "c", "b", "a"]);
+    const { search } = await rebuild(index, reordered);
+    const newest = search("");
+    expect(Array.isArray(newest) && newest.map((e) => e.id)).toEqual(["e", "d", "c", "b", "a"]);
+  });
+
+  it("updates started together run one after the other, the later one winning", async () => {
+    const index = makeIndex();
+    const { entries: before } = await index.entries(start());
+    const { entries: after } = await index.entries([titled("e", "Ideas", "Lyon trip"), ...start().slice(1)]);
+    const [first, second] = await Promise.all([index.update(before), index.update(after)]);
+    expect(await answerIds(second.search, "lyon")).toEqual(["e", "d"]);
+    expect(first.changes.rebuilt).toBe(true);
+    expect(second.changes).toMatchObject({ upserted: 1, removed: 1, rebuilt: false });
+  });
+
+  it("conversion yields to the page between notes and gives the same entries", async () => {
+    let yields = 0;
+    const index = new IncrementalNoteIndex({
+      checkpoint: () => () => {
+        yields += 1;
+        return Promise.resolve();
+      },
+    });
+    const { entries } = await index.entries(start());
+    expect(yields).toBe(4);
+    expect(entries).toEqual(indexEntriesForNotes(start()));
   });
 });

@@ -1,13 +1,9 @@
-import { Query, SearcherFactory, type DynamicSearcher, type EntityMatch } from "@m31coding/fuzzy-search";
 import { htmlToMd, titleForMd } from "@sundew/utils";
-import { installSuffixArrayBuilder } from "./suffix-array";
+import { EMPTY_QUERY_ROWS, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
+import { sliceCheckpoint, type SliceCheckpoint } from "./page-slices";
+import { PageSearcher, SearchWorkerUnavailable, type NoteSearcherPart } from "./searcher-parts";
 
-/** One note as the open-note search indexes it. */
-export interface NoteObjInIndex {
-  id: string;
-  title: string;
-  content: string;
-}
+export { createNoteSearch, EMPTY_QUERY_ROWS, QUERY_ROWS, type NoteObjInIndex } from "./note-searcher";
 
 /** A note as read from the workspace. */
 export interface IndexableNote {
@@ -16,12 +12,11 @@ export interface IndexableNote {
   html: string;
 }
 
-export type NoteSearch = (text: string) => NoteObjInIndex[];
-
-/** Rows for the empty search text: the newest notes. */
-export const EMPTY_QUERY_ROWS = 50;
-/** Most rows a search text yields. */
-export const QUERY_ROWS = 20;
+/**
+ * The entries for a search text: the empty text gives the newest entries at once; any other text gives its
+ * matches, at once when the page searches by itself, or as a promise when the search worker answers.
+ */
+export type NoteSearch = (text: string) => NoteObjInIndex[] | Promise<NoteObjInIndex[]>;
 
 /** The index entry of one note, or null for a deleted note or one whose markdown is blank. */
 function entryForNote(note: IndexableNote): NoteObjInIndex | null {
@@ -36,73 +31,47 @@ export function indexEntriesForNotes(notes: readonly IndexableNote[]): NoteObjIn
   return notes.flatMap((note) => entryForNote(note) ?? []);
 }
 
-const entryId = (entry: NoteObjInIndex) => entry.id;
-const entryTerms = (entry: NoteObjInIndex) => [entry.title, entry.content];
-const collator = new Intl.Collator(undefined, { numeric: true });
-
-/**
- * Quality first, then the matched term, digit runs by number: the order one searcher gives. Matches merged from
- * the searcher's main and update parts come ordered by quality alone, so they are put in this order again.
- */
-function byQualityAndTerm(a: EntityMatch<NoteObjInIndex>, b: EntityMatch<NoteObjInIndex>): number {
-  if (a.quality !== b.quality) return a.quality > b.quality ? -1 : 1;
-  return collator.compare(a.matchedString, b.matchedString);
-}
-
-function searchOver(searcher: DynamicSearcher<NoteObjInIndex, string>, ordered: readonly NoteObjInIndex[]): NoteSearch {
-  const newest = ordered.slice(0, EMPTY_QUERY_ROWS);
-  return (text) => {
-    if (text === "") return newest;
-    const matches = [...searcher.getMatches(new Query(text, QUERY_ROWS)).matches];
-    return matches.sort(byQualityAndTerm).map((match) => match.entity);
-  };
-}
-
-function indexedSearcher(entries: readonly NoteObjInIndex[]) {
-  installSuffixArrayBuilder();
-  const searcher = SearcherFactory.createDefaultSearcher<NoteObjInIndex, string>();
-  searcher.indexEntities([...entries], entryId, entryTerms);
-  return searcher;
-}
-
-/** A fuzzy search over the entries, each indexed under its title, then its content. */
-export function createNoteSearch(entries: readonly NoteObjInIndex[]): NoteSearch {
-  return searchOver(indexedSearcher(entries), entries);
-}
-
 /** What one update of an incremental index did. */
-export interface NoteIndexChanges {
+export interface NoteIndexChanges extends SearcherChanges {
   /** Notes whose HTML was converted to markdown (new or changed since the last update). */
   converted: number;
-  /** Entries added to or replaced in the searcher. */
-  upserted: number;
-  /** Entries taken out of the searcher (deleted, emptied or gone notes). */
-  removed: number;
-  /** Whether the searcher was built afresh from every entry. */
-  rebuilt: boolean;
 }
 
-/** Entries the searcher takes as updates before it is rebuilt: at least this many... */
-const MIN_UPDATES_BEFORE_REBUILD = 200;
-/** ...or this share of the indexed entries. Each update re-indexes every earlier update, so they must stay few. */
-const UPDATE_SHARE_BEFORE_REBUILD = 0.2;
+export interface NoteIndexOptions {
+  /** The searcher to use; the page's own when not given or when it gives none. */
+  searcher?: () => NoteSearcherPart | undefined;
+  /** Told when the search worker cannot serve and the page takes over the searching. */
+  onFallback?: (error: SearchWorkerUnavailable) => void;
+  /** The checkpoints of long loops in the page; slices of a few milliseconds when not given. */
+  checkpoint?: () => SliceCheckpoint;
+}
 
 /**
  * The search of one workspace, kept between builds: a note's markdown is converted again only when its HTML
- * changed, and the searcher takes the changed entries as updates instead of indexing every note again. Building
- * the searcher dominates a full build (its suffix array over all text grows faster than the text), so a rebuild
- * after a few edits costs about as much as those edits.
+ * changed, and the searcher takes the changed entries as updates instead of indexing every note again. The
+ * conversion (it needs the page's DOM) runs in slices between which the page handles input; the searcher runs in
+ * the search worker when one is given, and falls back to the page when the worker cannot serve.
  */
 export class IncrementalNoteIndex {
   /** Per note id: the HTML last converted and the entry made of it. */
   private readonly converted = new Map<string, { html: string; deleted: boolean; entry: NoteObjInIndex | null }>();
-  private searcher: DynamicSearcher<NoteObjInIndex, string> | null = null;
-  /** The entries the searcher holds, by id. */
-  private readonly indexed = new Map<string, NoteObjInIndex>();
-  private updatesSinceRebuild = 0;
+  private part: NoteSearcherPart;
+  /** The entries of the last update. */
+  private latest: readonly NoteObjInIndex[] = [];
+  /** The update running or last run: updates run one after another. */
+  private updating: Promise<unknown> = Promise.resolve();
+
+  constructor(private readonly options: NoteIndexOptions = {}) {
+    this.part = options.searcher?.() ?? new PageSearcher();
+  }
+
+  private checkpoint(): SliceCheckpoint {
+    return this.options.checkpoint?.() ?? sliceCheckpoint();
+  }
 
   /** The entries of the notes in their order, converting only notes not seen with the same HTML before. */
-  entries(notes: readonly IndexableNote[]): { entries: NoteObjInIndex[]; converted: number } {
+  async entries(notes: readonly IndexableNote[]): Promise<{ entries: NoteObjInIndex[]; converted: number }> {
+    const checkpoint = this.checkpoint();
     const seen = new Set<string>();
     let converted = 0;
     const entries: NoteObjInIndex[] = [];
@@ -113,6 +82,8 @@ export class IncrementalNoteIndex {
         cached = { html: note.html, deleted: note.deleted, entry: note.deleted ? null : entryForNote(note) };
         if (!note.deleted) converted += 1;
         this.converted.set(note.id, cached);
+        const pause = checkpoint();
+        if (pause) await pause;
       }
       if (cached.entry) entries.push(cached.entry);
     }
@@ -121,25 +92,53 @@ export class IncrementalNoteIndex {
   }
 
   /** Brings the searcher to exactly these entries and returns a search over them. */
-  update(entries: readonly NoteObjInIndex[]): { search: NoteSearch; changes: Omit<NoteIndexChanges, "converted"> } {
-    const wanted = new Map(entries.map((entry) => [entry.id, entry]));
-    const changed = entries.filter((entry) => this.indexed.get(entry.id) !== entry);
-    const gone = [...this.indexed.keys()].filter((id) => !wanted.has(id));
-    const limit = Math.max(MIN_UPDATES_BEFORE_REBUILD, UPDATE_SHARE_BEFORE_REBUILD * entries.length);
-    const rebuilt = this.searcher === null || this.updatesSinceRebuild + changed.length > limit;
-    if (rebuilt) {
-      this.searcher = indexedSearcher(entries);
-      this.updatesSinceRebuild = 0;
-    } else {
-      if (gone.length > 0) this.searcher!.removeEntities(gone);
-      if (changed.length > 0) this.searcher!.upsertEntities(changed, entryId, entryTerms);
-      this.updatesSinceRebuild += changed.length;
+  update(entries: readonly NoteObjInIndex[]): Promise<{ search: NoteSearch; changes: SearcherChanges & { inWorker: boolean } }> {
+    const run = this.updating.then(() => this.updateNow(entries));
+    this.updating = run.catch(() => undefined);
+    return run;
+  }
+
+  /** Ends the search worker, if any. */
+  close(): void {
+    this.part.close();
+  }
+
+  private async updateNow(entries: readonly NoteObjInIndex[]) {
+    let changes: SearcherChanges;
+    try {
+      changes = await this.part.update(entries, this.checkpoint());
+    } catch (error) {
+      if (!(error instanceof SearchWorkerUnavailable)) throw error;
+      this.fallBack(error);
+      changes = await this.part.update(entries, this.checkpoint());
     }
-    this.indexed.clear();
-    for (const [id, entry] of wanted) this.indexed.set(id, entry);
-    return {
-      search: searchOver(this.searcher!, entries),
-      changes: { upserted: rebuilt ? entries.length : changed.length, removed: rebuilt ? 0 : gone.length, rebuilt },
-    };
+    this.latest = entries;
+    const newest = entries.slice(0, EMPTY_QUERY_ROWS);
+    const search: NoteSearch = (text) => (text === "" ? newest : this.find(text));
+    return { search, changes: { ...changes, inWorker: this.part.inWorker } };
+  }
+
+  private fallBack(error: SearchWorkerUnavailable): void {
+    if (!this.part.inWorker) return;
+    this.part.close();
+    this.part = new PageSearcher();
+    this.options.onFallback?.(error);
+  }
+
+  private find(text: string): NoteObjInIndex[] | Promise<NoteObjInIndex[]> {
+    const part = this.part;
+    const answer = part.find(text);
+    if (Array.isArray(answer)) return answer;
+    return answer.catch(async (error: unknown) => {
+      if (!(error instanceof SearchWorkerUnavailable)) throw error;
+      // The worker broke after it was built: index the last entries in the page and answer from there.
+      if (this.part === part) {
+        this.fallBack(error);
+        await this.update(this.latest);
+      } else {
+        await this.updating;
+      }
+      return this.find(text);
+    });
   }
 }
