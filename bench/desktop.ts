@@ -4,7 +4,9 @@
 //              scheme) and the same UI in Chromium's app mode from a loopback HTTP server;
 //   memory     PSS of the whole process tree with the UI open, shell against Chromium;
 //   files      every file the start page loads, fetched in the page from app://localhost, against the
-//              same files from a loopback HTTP server in the same web view, and in Chromium.
+//              same files from a loopback HTTP server in the same web view, and in Chromium; the same
+//              rounds in the floor, from its own scheme and from the same server; then single files
+//              of a few sizes, one at a time, in the shell and the floor.
 // Needs a display (scripts/bench.sh provides one), the built shell, the floor program (BENCH_FLOOR) and
 // Chromium. Run: scripts/bench.sh, or npx tsx bench/desktop.ts [startup|memory|files]...
 import { spawn, type ChildProcess } from "node:child_process";
@@ -13,7 +15,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { connectPage } from "./lib/cdp.ts";
-import { FIRST_SCRIPT, LOADED_PATHS, fileServing, signInReady, type FileServing } from "./lib/page-probes.ts";
+import { FIRST_SCRIPT, LOADED_PATHS, fileServing, fileSweep, signInReady, type FileServing, type SweepRow } from "./lib/page-probes.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { serveFolder } from "./lib/static-server.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
@@ -26,6 +28,11 @@ const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-nat
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 /** Measured rounds of the file-serving figure per origin. */
 const FILE_ROUNDS = Number(process.env.BENCH_FILE_ROUNDS ?? 15);
+/** Rounds per origin and fetches per round of each single file. */
+const SWEEP_ROUNDS = Number(process.env.BENCH_SWEEP_ROUNDS ?? 7);
+const SWEEP_REPEATS = Number(process.env.BENCH_SWEEP_REPEATS ?? 10);
+/** Extra arguments of the floor's file-serving run (its scheme's set-up, see floor/floor.c). */
+const floorFileArgs = (process.env.BENCH_FLOOR_FILE_ARGS ?? "").split(/\s+/).filter(Boolean);
 const wanted = new Set(process.argv.slice(2).length ? process.argv.slice(2) : ["startup", "memory", "files"]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-"));
 
@@ -36,6 +43,52 @@ interface Sample {
   signInMs: number | null;
   memory?: TreeMemory;
   files?: FileServing;
+  /** Single files one at a time, or the error that stopped it. */
+  sweep?: SweepRow[] | string;
+}
+
+/** What the file figures fetch: the start page's files, and the single files of the sweep. */
+interface FileWork {
+  origin: string;
+  paths: string[];
+  sweep: string[];
+}
+
+/** The page script of the file figures: every file at once, then the single files. */
+function fileScript(job: FileWork): string {
+  return `
+  const files = await (async () => { ${fileServing(job.paths, job.origin, FILE_ROUNDS)} })();
+  const sweep = await (async () => { ${fileSweep(job.sweep, job.origin, SWEEP_ROUNDS, SWEEP_REPEATS)} })();
+  return { files, sweep };`;
+}
+
+/** Files of the served folder near a few sizes, from about a kilobyte to the largest, smallest first. */
+function sweepPaths(root: string): string[] {
+  const files: { path: string; size: number }[] = [];
+  const walk = (dir: string) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) walk(full);
+      else if (!entry.name.endsWith(".map") && entry.name !== "index.html") files.push({ path: "/" + path.relative(root, full), size: fs.statSync(full).size });
+    }
+  };
+  walk(root);
+  if (!files.length) return [];
+  const largest = files.reduce((a, b) => (b.size > a.size ? b : a));
+  const chosen = [1, 8, 64, 256, 1024].map((kib) =>
+    files.reduce((a, b) => (Math.abs(Math.log(b.size / (kib * 1024))) < Math.abs(Math.log(a.size / (kib * 1024))) ? b : a)),
+  );
+  return [...new Set([...chosen, largest])].sort((a, b) => a.size - b.size).map((f) => f.path);
+}
+
+/** Least-squares line through the points (x, y). */
+function lineFit(x: number[], y: number[]): { intercept: number; slope: number } {
+  const n = x.length;
+  const mx = x.reduce((a, b) => a + b, 0) / n;
+  const my = y.reduce((a, b) => a + b, 0) / n;
+  const sxx = x.reduce((a, v) => a + (v - mx) ** 2, 0);
+  const slope = sxx === 0 ? 0 : x.reduce((a, v, i) => a + (v - mx) * (y[i] - my), 0) / sxx;
+  return { intercept: my - slope * mx, slope };
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -57,6 +110,16 @@ function lines(child: ChildProcess, pattern: RegExp, timeoutMs: number): Promise
   });
 }
 
+/** The floor serving the folder from its own scheme, with the same page script as the shell. */
+async function floorFiles(job: FileWork): Promise<{ files: FileServing; sweep: SweepRow[] | string }> {
+  const script = path.join(work, "floor-files.js");
+  fs.writeFileSync(script, fileScript(job));
+  const child = spawn(floorBinary, ["--files", webDist, "--script", script, ...floorFileArgs], { stdio: ["ignore", "pipe", "inherit"] });
+  const match = await lines(child, /^files (.*)$/m, 300_000);
+  await new Promise((resolve) => child.once("exit", resolve));
+  return JSON.parse(match[1]);
+}
+
 async function floorRun(): Promise<Sample> {
   const launched = Date.now();
   const child = spawn(floorBinary, [], { stdio: ["ignore", "pipe", "inherit"] });
@@ -68,7 +131,7 @@ async function floorRun(): Promise<Sample> {
 /** The shell, started by WebKitWebDriver through a wrapper that notes the moment of launch. */
 async function shellRun(
   index: number,
-  measure: { signIn: boolean; memory: boolean; files: { origin: string; paths: string[] } | null },
+  measure: { signIn: boolean; memory: boolean; files: FileWork | null },
 ): Promise<Sample> {
   // The harness reads the program's path once, so every run goes through the same wrapper. The
   // harness keeps compositing on for its screenshots; the wrapper restores the shell's own choice (off).
@@ -89,7 +152,11 @@ async function shellRun(
       await new Promise((resolve) => setTimeout(resolve, 2000)); // let the page settle
       sample.memory = treeMemory(app.pid);
     }
-    if (measure.files) sample.files = await app.inPage<FileServing>(fileServing(measure.files.paths, measure.files.origin, FILE_ROUNDS));
+    if (measure.files) {
+      const result = await app.inPage<{ files: FileServing; sweep: SweepRow[] | string }>(fileScript(measure.files));
+      sample.files = result.files;
+      sample.sweep = result.sweep;
+    }
     return sample;
   } finally {
     await app.stop();
@@ -159,6 +226,7 @@ async function main() {
   const shell: Sample[] = [];
   const chromium: Sample[] = [];
   const floor: Sample[] = [];
+  let floorServing: { files: FileServing; sweep: SweepRow[] | string } | null = null;
   try {
     const count = startup ? runs : 1;
     for (let i = 0; i < count; i++) {
@@ -168,7 +236,8 @@ async function main() {
       const signIn = startup || wanted.has("memory");
       const measure = { signIn, memory: last && wanted.has("memory") };
       chromium.push(await chromiumRun(i, server.origin, { ...measure, files: last && wanted.has("files") }));
-      const files = last && wanted.has("files") ? { origin: server.origin, paths: chromium.at(-1)!.paths! } : null;
+      const files = last && wanted.has("files") ? { origin: server.origin, paths: chromium.at(-1)!.paths!, sweep: sweepPaths(webDist) } : null;
+      if (files) floorServing = await floorFiles(files);
       shell.push(await shellRun(i, { ...measure, files }));
     }
   } finally {
@@ -206,19 +275,43 @@ async function main() {
     console.log(`  shell / chromium = ${ratio.toFixed(2)}x`);
     summary.push(`memory: shell ${lastShell.memory.totalMiB.toFixed(1)} MiB, chromium ${lastChromium.memory.totalMiB.toFixed(1)} MiB (${ratio.toFixed(2)}x)`);
   }
-  if (wanted.has("files") && lastShell.files && lastChromium.files) {
+  if (wanted.has("files") && lastShell.files && lastChromium.files && floorServing) {
     const sf = lastShell.files;
-    const other = typeof sf.otherMs === "number" ? ms(sf.otherMs) : `failed: ${sf.otherMs}`;
-    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB), median round of ${FILE_ROUNDS}:`);
-    console.log(`  shell web view, app://localhost      ${ms(sf.ownMs)}`);
-    console.log(`  shell web view, loopback HTTP        ${other}${typeof sf.otherMs === "number" ? `   (app / http = ${(sf.ownMs / sf.otherMs).toFixed(2)}x)` : ""}`);
-    console.log(`  chromium, loopback HTTP              ${ms(lastChromium.files.ownMs)}   (app / chromium = ${(sf.ownMs / lastChromium.files.ownMs).toFixed(2)}x)`);
-    if (sf.ownTimes && sf.otherTimes) {
-      console.log(`    rounds: app ${sf.ownTimes.map((t) => t.toFixed(0)).join(", ")}; http ${sf.otherTimes.map((t) => t.toFixed(0)).join(", ")} ms`);
-      console.log(`    median of app / http over neighbouring rounds = ${sf.pairRatio!.toFixed(2)}x`);
+    const ff = floorServing.files;
+    const pair = (label: string, f: FileServing, own: string) => {
+      console.log(`  ${label}, ${own.padEnd(22)} ${ms(f.ownMs)}`);
+      if (typeof f.otherMs !== "number") {
+        console.log(`  ${label}, loopback HTTP          failed: ${f.otherMs}`);
+        return null;
+      }
+      console.log(`  ${label}, loopback HTTP          ${ms(f.otherMs)}   (scheme / http = ${(f.ownMs / f.otherMs).toFixed(2)}x, paired rounds ${f.pairRatio!.toFixed(2)}x)`);
+      console.log(`      rounds: scheme ${f.ownTimes!.map((t) => t.toFixed(0)).join(", ")}; http ${f.otherTimes!.map((t) => t.toFixed(0)).join(", ")} ms`);
+      return f.ownMs / f.otherMs;
+    };
+    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB) at once, median round of ${FILE_ROUNDS}:`);
+    console.log(`  (${lastChromium.paths!.join(" ")})`);
+    const shellRatio = pair("shell web view", sf, "app://localhost");
+    const floorRatio = pair("floor web view", ff, "floor:// scheme");
+    console.log(`  chromium, loopback HTTP                ${ms(lastChromium.files.ownMs)}`);
+    console.log(`  shell app:// / floor scheme = ${(sf.ownMs / ff.ownMs).toFixed(2)}x   shell http / floor http = ${typeof sf.otherMs === "number" && typeof ff.otherMs === "number" ? (sf.otherMs / ff.otherMs).toFixed(2) : "n/a"}x   app:// / chromium = ${(sf.ownMs / lastChromium.files.ownMs).toFixed(2)}x`);
+    const sweeps = [
+      { label: "shell", rows: lastShell.sweep },
+      { label: "floor", rows: floorServing.sweep },
+    ];
+    console.log(`\nSingle files, one fetch at a time (median of ${SWEEP_ROUNDS} rounds of ${SWEEP_REPEATS} fetches per origin), ms per fetch:`);
+    for (const { label, rows } of sweeps) {
+      if (typeof rows === "string" || !rows) {
+        console.log(`  ${label}: failed: ${rows}`);
+        continue;
+      }
+      for (const r of rows) {
+        console.log(`  ${label} ${`${(r.bytes / 1024).toFixed(1)} KiB`.padStart(11)}  scheme ${r.ownMs.toFixed(2).padStart(6)}  http ${r.otherMs.toFixed(2).padStart(6)}  scheme / http ${r.pairRatio.toFixed(2)}x  (${r.path})`);
+      }
+      const fit = lineFit(rows.map((r) => r.bytes / 2 ** 20), rows.map((r) => r.ownMs - r.otherMs));
+      console.log(`  ${label}: scheme - http per fetch = ${fit.intercept.toFixed(2)} ms + ${fit.slope.toFixed(2)} ms per MiB (least squares)`);
     }
-    const ratio = typeof sf.otherMs === "number" ? ` (${(sf.ownMs / sf.otherMs).toFixed(2)}x, target <= 1.10x)` : "";
-    summary.push(`embedded files (${sf.files}): app:// ${ms(sf.ownMs)}, http in web view ${other}${ratio}, chromium ${ms(lastChromium.files.ownMs)}`);
+    const floorNote = floorRatio === null ? "" : `; floor scheme / http ${floorRatio.toFixed(2)}x, shell app:// / floor scheme ${(sf.ownMs / ff.ownMs).toFixed(2)}x`;
+    summary.push(`embedded files (${sf.files}): app:// ${ms(sf.ownMs)}, http in web view ${ms(typeof sf.otherMs === "number" ? sf.otherMs : null)}${shellRatio === null ? "" : ` (${shellRatio.toFixed(2)}x, target <= 1.10x)`}${floorNote}, chromium ${ms(lastChromium.files.ownMs)}`);
   }
   console.log("\nSummary:");
   for (const line of summary) console.log(`  ${line}`);

@@ -47,6 +47,14 @@ export const LOADED_PATHS = `
   return [...new Set(["/", ...performance.getEntriesByType("resource")
     .map((entry) => new URL(entry.name)).filter((url) => url.origin === location.origin).map((url) => url.pathname)])];`;
 
+/** In-page helpers of the fetch figures: one fetch that must succeed (its size), and a median. */
+const FETCH_HELPERS = `
+  const fetchSize = (url) => fetch(url, { cache: "no-store" }).then((r) => {
+    if (!r.ok) throw new Error(url + " answered " + r.status);
+    return r.arrayBuffer();
+  }).then((b) => b.byteLength);
+  const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];`;
+
 /**
  * Fetches `paths` all at once from the page's own origin and from `other`, in alternating rounds so
  * that a change of the machine's load weighs on both alike; one warm-up round of each, then the
@@ -54,19 +62,15 @@ export const LOADED_PATHS = `
  * embedded files differ from the served folder would compare different work.
  */
 export function fileServing(paths: string[], other: string, rounds: number): string {
-  return `
+  return `${FETCH_HELPERS}
   const own = location.origin;
   const otherOrigin = ${JSON.stringify(other)};
   const paths = ${JSON.stringify(paths)};
   const round = async (origin) => {
     const start = performance.now();
-    const sizes = await Promise.all(paths.map((p) => fetch(origin + p, { cache: "no-store" }).then((r) => {
-      if (!r.ok) throw new Error(origin + p + " answered " + r.status);
-      return r.arrayBuffer();
-    }).then((b) => b.byteLength)));
+    const sizes = await Promise.all(paths.map((p) => fetchSize(origin + p)));
     return { ms: performance.now() - start, sizes };
   };
-  const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];
   const ownWarm = await round(own);
   const bytes = ownWarm.sizes.reduce((a, b) => a + b, 0);
   if (otherOrigin === own) {
@@ -91,4 +95,45 @@ export function fileServing(paths: string[], other: string, rounds: number): str
   // Each round of one origin against the round of the other that ran next to it.
   const pairRatio = median(ownTimes.map((t, i) => t / otherTimes[i]));
   return { files: paths.length, bytes, ownMs: median(ownTimes), otherMs: median(otherTimes), pairRatio, ownTimes, otherTimes };`;
+}
+
+export interface SweepRow {
+  path: string;
+  bytes: number;
+  /** Median time of one fetch from the page's own origin, and from the other. */
+  ownMs: number;
+  otherMs: number;
+  /** Median of own / other over neighbouring rounds. */
+  pairRatio: number;
+}
+
+/**
+ * One file at a time: for each path, `rounds` alternating rounds per origin, a round being `repeats`
+ * fetches of that file one after the other (a single fetch is too short for the page's clock), each
+ * figure the median time of one fetch. Either every path answers the same bytes from both origins or
+ * the result is the error.
+ */
+export function fileSweep(paths: string[], other: string, rounds: number, repeats: number): string {
+  return `${FETCH_HELPERS}
+  const own = location.origin;
+  const otherOrigin = ${JSON.stringify(other)};
+  const round = async (url) => {
+    const start = performance.now();
+    for (let i = 0; i < ${repeats}; i++) await fetchSize(url);
+    return (performance.now() - start) / ${repeats};
+  };
+  const rows = [];
+  for (const path of ${JSON.stringify(paths)}) {
+    const bytes = await fetchSize(own + path);
+    const otherBytes = await fetchSize(otherOrigin + path);
+    if (bytes !== otherBytes) return path + ": " + bytes + " bytes from " + own + ", " + otherBytes + " from " + otherOrigin;
+    const ownTimes = [];
+    const otherTimes = [];
+    for (let i = 0; i < ${rounds}; i++) {
+      ownTimes.push(await round(own + path));
+      otherTimes.push(await round(otherOrigin + path));
+    }
+    rows.push({ path, bytes, ownMs: median(ownTimes), otherMs: median(otherTimes), pairRatio: median(ownTimes.map((t, i) => t / otherTimes[i])) });
+  }
+  return rows;`;
 }
