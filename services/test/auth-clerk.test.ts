@@ -16,6 +16,18 @@ async function signUp(n: NativeClerk, auth: AuthServer, email: string) {
   return done;
 }
 
+/** Calls the Frontend API as a native client does: form bodies, the client value in the authorization header. */
+function fapiCaller(auth: AuthServer) {
+  return async (path: string, token: string | null, body?: Record<string, string>) => {
+    const res = await fetch(`${auth.url}/v1${path}${path.includes("?") ? "&" : "?"}_is_native=1`, {
+      method: body ? "POST" : "GET",
+      headers: { "content-type": "application/x-www-form-urlencoded", ...(token ? { authorization: token } : {}) },
+      body: body ? new URLSearchParams(body) : undefined,
+    });
+    return { status: res.status, token: res.headers.get("authorization"), json: (await res.json()) as any };
+  };
+}
+
 /** The service's first error code of a rejected SDK call. */
 async function errorCodeOf(call: Promise<unknown>): Promise<string> {
   try {
@@ -248,14 +260,7 @@ describe("Frontend API over plain HTTP calls", () => {
   it("never lets one device's client use another device's session", async () => {
     const auth = await startTestAuth();
     try {
-      const call = async (path: string, token: string | null, body?: Record<string, string>) => {
-        const res = await fetch(`${auth.url}/v1${path}${path.includes("?") ? "&" : "?"}_is_native=1`, {
-          method: body ? "POST" : "GET",
-          headers: { "content-type": "application/x-www-form-urlencoded", ...(token ? { authorization: token } : {}) },
-          body: body ? new URLSearchParams(body) : undefined,
-        });
-        return { status: res.status, token: res.headers.get("authorization"), json: (await res.json()) as any };
-      };
+      const call = fapiCaller(auth);
       // Device A signs up.
       const a = await call("/client", null);
       const tokenA = a.token!;
@@ -285,6 +290,48 @@ describe("Frontend API over plain HTTP calls", () => {
       const stored = JSON.stringify(auth.store.state);
       expect(stored).not.toContain(tokenA);
       expect(stored).not.toContain(latestCode(auth, "dev-a@example.com"));
+    } finally {
+      await auth.stop();
+    }
+  });
+});
+
+describe("session tokens carried in client answers", () => {
+  // clerk-js caches the token a session object carries as if it had been issued on arrival, and uses it for
+  // its whole lifetime from then on; an older token would reach the back end after it expired.
+  it.each([
+    ["reading the client", "GET", "/client"],
+    ["touching the session", "POST", "/client/sessions/:sid/touch"],
+    ["changing the user", "POST", "/me?_method=PATCH&_clerk_session_id=:sid"],
+    ["reading the user", "GET", "/me?_clerk_session_id=:sid"],
+  ])("are issued at the time of the answer when %s", async (_what, method, pathTemplate) => {
+    let clock = Date.now();
+    const auth = await startTestAuth({ now: () => clock, tokenLifetimeSeconds: 60 });
+    try {
+      const fapi = fapiCaller(auth);
+      const call = async (path: string, token: string | null, body?: Record<string, string>) => {
+        const answer = await fapi(path, token, body);
+        expect(answer.status).toBe(200);
+        return answer.json;
+      };
+      const clientToken = (await fapi("/client", null)).token;
+      const su = await call("/client/sign_ups", clientToken, { email_address: "fresh@example.com", strategy: "email_code" });
+      const done = await call(`/client/sign_ups/${su.response.id}/attempt_verification`, clientToken, {
+        strategy: "email_code",
+        code: latestCode(auth, "fresh@example.com"),
+      });
+      const sid = done.response.created_session_id;
+      await call(`/client/sessions/${sid}/touch`, clientToken, {});
+
+      clock += 30_000;
+      const path = pathTemplate.replace(":sid", sid);
+      const answer = await call(path, clientToken, method === "POST" ? {} : undefined);
+      const carried = answer.client.sessions.map((s: any) => s.last_active_token?.jwt).filter(Boolean);
+      expect(carried).toHaveLength(1);
+      const claims = JSON.parse(Buffer.from(carried[0].split(".")[1], "base64url").toString());
+      expect(claims.sid).toBe(sid);
+      expect(claims.iat).toBe(Math.floor(clock / 1000));
+      expect(claims.exp - claims.iat).toBe(60);
     } finally {
       await auth.stop();
     }

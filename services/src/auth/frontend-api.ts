@@ -37,7 +37,6 @@ export interface FrontendApiOptions {
 }
 
 const EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
-const TOKEN_REFRESH_MARGIN_MS = 20_000;
 
 function parseMetadata(raw: string | undefined, param: string): Record<string, unknown> | undefined {
   if (raw === undefined) return undefined;
@@ -58,7 +57,8 @@ function optionalName(raw: string | undefined): string | null | undefined {
 
 /** The subset of the authentication service's Frontend API that clerk-js uses for e-mail code sign-in. */
 export class FrontendApi {
-  private readonly tokens = new Map<string, { jwt: string; expiresAt: number }>();
+  /** The latest session token of each session, with the second it was issued in. */
+  private readonly tokens = new Map<string, { jwt: string; issuedAt: number }>();
   private readonly now: () => number;
 
   constructor(
@@ -87,12 +87,12 @@ export class FrontendApi {
     const ctx = this.resolveClient(req);
     const reply = async (response: unknown, status = 200): Promise<FapiResponse> => {
       this.store.save();
-      return { status, body: { response, client: await this.clientBody(ctx.client) }, clientToken: ctx.newToken };
+      return { status, body: { response, client: await this.clientBody(ctx.client, req) }, clientToken: ctx.newToken };
     };
 
     if (path === "/client") {
-      if (method === "GET") return reply(await this.clientBody(ctx.client));
-      if (method === "PUT" || method === "POST") return reply(await this.clientBody(ctx.client));
+      if (method === "GET") return reply(await this.clientBody(ctx.client, req));
+      if (method === "PUT" || method === "POST") return reply(await this.clientBody(ctx.client, req));
       if (method === "DELETE") {
         this.endSessions(ctx.client, "ended");
         delete this.store.state.clients[ctx.client.id];
@@ -122,7 +122,7 @@ export class FrontendApi {
 
     if (method === "DELETE" && path === "/client/sessions") {
       this.endSessions(ctx.client, "ended");
-      return reply(await this.clientBody(ctx.client));
+      return reply(await this.clientBody(ctx.client, req));
     }
     if ((m = /^\/client\/sessions\/([^/]+)(?:\/(touch|end|remove|tokens)(?:\/([^/]+))?)?$/.exec(path))) {
       const session = this.store.state.sessions[decodeURIComponent(m[1])];
@@ -234,14 +234,18 @@ export class FrontendApi {
     live.lastActiveAt = now;
     live.updatedAt = now;
     client.lastActiveSessionId = live.id;
-    await this.ensureToken(live, req);
-    return sessionJSON(this.store, live, this.tokens.get(live.id)?.jwt ?? null);
+    return sessionJSON(this.store, live, await this.currentToken(live, req));
   }
 
-  private async ensureToken(session: SessionRecord, req: FapiRequest): Promise<void> {
-    const cached = this.tokens.get(session.id);
-    if (cached && cached.expiresAt - this.now() > TOKEN_REFRESH_MARGIN_MS) return;
-    await this.mint(session, null, req);
+  /**
+   * The session token that a session object carries: issued in this very second. clerk-js caches a carried
+   * token as if it had just been issued and uses it for its whole lifetime from then on, so an older one would
+   * reach the back end after it expired.
+   */
+  private async currentToken(session: SessionRecord, req: FapiRequest): Promise<string> {
+    const latest = this.tokens.get(session.id);
+    if (latest && latest.issuedAt === Math.floor(this.now() / 1000)) return latest.jwt;
+    return this.mint(session, null, req);
   }
 
   /** Signs a session token, or one of the named template. */
@@ -267,14 +271,18 @@ export class FrontendApi {
     }
     const now = this.now();
     const jwt = await this.signer.sign(claims, now);
-    if (template === null) this.tokens.set(session.id, { jwt, expiresAt: now + this.signer.lifetimeSeconds * 1000 });
+    if (template === null) this.tokens.set(session.id, { jwt, issuedAt: Math.floor(now / 1000) });
     return jwt;
   }
 
-  private async clientBody(client: ClientRecord) {
+  private async clientBody(client: ClientRecord, req: FapiRequest) {
     if (!this.store.state.clients[client.id]) return null;
     const jwts = new Map<string, string>();
-    for (const [id, t] of this.tokens) jwts.set(id, t.jwt);
+    for (const id of client.sessionIds) {
+      const session = this.store.state.sessions[id];
+      const live = session && this.liveSession(session);
+      if (live) jwts.set(id, await this.currentToken(live, req));
+    }
     return clientJSON(this.store, client, jwts);
   }
 
