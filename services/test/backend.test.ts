@@ -6,7 +6,7 @@ import { co, type Account, type Group } from "jazz-tools";
 import { Chat, SundewWorkspace } from "@sundew/jazz-schema";
 import { sdObjectId, workspaceActions, workspaceChatActions } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
+import { createUnsyncedAccount, signUpUser, startStack, type Stack, type TestUser } from "./support/stack.ts";
 import { testSecrets } from "./support/secrets.ts";
 import { trpcClient } from "./support/trpc.ts";
 
@@ -340,5 +340,81 @@ describe("back end", () => {
     expect(res.headers.get("access-control-allow-headers")).toContain("trpc-accept");
     const foreign = await fetch(`${stack.backend.url}/health`, { headers: { origin: "https://evil.example" } });
     expect(foreign.headers.get("access-control-allow-origin")).toBeNull();
+  });
+});
+
+describe("back end, for a caller whose sync account is still on its way", () => {
+  // A new user's page creates its account locally, records its id in the metadata and then uploads it; the
+  // first workspace may be asked for in between. The back end's own load of an account waits a few seconds
+  // for it, so the upload comes later than that.
+  const RECORDED_AFTER_MS = 1_000;
+  const UPLOADED_AFTER_MS = 4_000;
+  let stack: Stack;
+  const users: TestUser[] = [];
+  const later = (ms: number, step: () => Promise<unknown>) => new Promise((resolve, reject) => setTimeout(() => step().then(resolve, reject), ms));
+
+  beforeAll(async () => {
+    stack = await startStack(undefined, { accountWaitMs: 8_000 });
+  });
+  afterAll(async () => {
+    for (const user of users) user.closeSync();
+    await stack?.stop();
+  });
+
+  it.each([
+    [
+      "the account reaches the sync server after the call",
+      async (email: string) => {
+        const unsynced = await createUnsyncedAccount(email);
+        const user = await signUpUser(stack, email, { sync: unsynced });
+        return { user, arrive: () => unsynced.connect(stack.sync.url), after: UPLOADED_AFTER_MS };
+      },
+    ],
+    [
+      "the account is recorded in the metadata after the call",
+      async (email: string) => {
+        const user = await signUpUser(stack, email, { recordAccount: false });
+        const clerk = createClerkClient({ secretKey: testSecrets().authSecretKey, apiUrl: stack.auth.url });
+        return {
+          user,
+          arrive: () => clerk.users.updateUserMetadata(user.userId, { unsafeMetadata: { jazzAccountID: user.jazzAccountId } }),
+          after: RECORDED_AFTER_MS,
+        };
+      },
+    ],
+  ])("creates the first workspace when %s", async (_when, prepare) => {
+    const { user, arrive, after } = await prepare(`new.${users.length}@example.com`);
+    users.push(user);
+    const client = trpcClient(stack.backend.url, () => user.sessionToken);
+    const [id] = await Promise.all([client.createWorkspace.mutate({ name: "First", clerkId: user.userId }), later(after, arrive)]);
+    const workspace = await stack.backend.records.load(id);
+    expect(workspace?.members[user.userId]?.jazzAccountId).toBe(user.jazzAccountId);
+    expect(workspace?.$jazz.owner.getRoleOf(user.jazzAccountId)).toBe("writer");
+  });
+
+  it("accepts an invitation when the account arrives after the call", async () => {
+    const owner = await signUpUser(stack, "inviting.owner@example.com");
+    users.push(owner);
+    const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
+    const wsId = await ownerClient.createWorkspace.mutate({ name: "Team notes", clerkId: owner.userId });
+    const unsynced = await createUnsyncedAccount("invited");
+    const invited = await signUpUser(stack, "invited.late@example.com", { sync: unsynced });
+    users.push(invited);
+    await ownerClient.inviteToWorkspace.mutate({ emailAddress: invited.email, workspaceClerkId: owner.userId, workspaceId: wsId });
+    const invitedClient = trpcClient(stack.backend.url, () => invited.sessionToken);
+    const [accepted] = await Promise.all([invitedClient.acceptInvite.mutate({ workspaceId: wsId }), later(UPLOADED_AFTER_MS, () => unsynced.connect(stack.sync.url))]);
+    expect(accepted).toBe(wsId);
+    expect((await stack.backend.records.load(wsId))?.$jazz.owner.getRoleOf(invited.jazzAccountId)).toBe("writer");
+  });
+
+  it.each([
+    ["never reaches the sync server", (email: string) => createUnsyncedAccount(email).then((sync) => signUpUser(stack, email, { sync }))],
+    ["is never recorded", (email: string) => signUpUser(stack, email, { recordAccount: false })],
+  ])("refuses with PRECONDITION_FAILED and changes nothing when the account %s", async (_what, prepare) => {
+    const user = await prepare(`never.${users.length}@example.com`);
+    users.push(user);
+    const client = trpcClient(stack.backend.url, () => user.sessionToken);
+    expect(await trpcErrorCode(client.createWorkspace.mutate({ name: "Nothing", clerkId: user.userId }))).toBe("PRECONDITION_FAILED");
+    expect(stack.auth.store.state.users[user.userId].publicMetadata.jazzWorkspaceIds ?? []).toEqual([]);
   });
 });

@@ -11,7 +11,12 @@ export interface BackendContext {
   directory: Directory;
   records: WorkspaceRecords;
   locks: KeyedLock;
+  /** How long the caller's own sync account may take to be recorded and to reach the sync server. */
+  accountWaitMs: number;
 }
+
+/** Pause between two looks for a sync account that has not arrived yet. */
+const ACCOUNT_RETRY_MS = 250;
 
 const t = initTRPC.context<BackendContext>().create();
 
@@ -32,8 +37,10 @@ const userToRemove = z.object({
 
 type Ctx = Omit<BackendContext, "caller"> & { caller: Caller };
 
-/** The caller as a workspace member: needs the sync account the client stored in its metadata. */
-async function memberOf(ctx: Ctx, userIdToLoad: string): Promise<MemberSpec & { account: NonNullable<Awaited<ReturnType<WorkspaceRecords["account"]>>> }> {
+type Member = MemberSpec & { account: NonNullable<Awaited<ReturnType<WorkspaceRecords["account"]>>> };
+
+/** A user as a workspace member: needs the sync account the client stored in its metadata. */
+async function memberOf(ctx: Ctx, userIdToLoad: string): Promise<Member> {
   const user = await ctx.directory.user(userIdToLoad);
   const jazzAccountId = user.unsafeMetadata?.jazzAccountID;
   if (typeof jazzAccountId !== "string" || !jazzAccountId.startsWith("co_")) {
@@ -48,6 +55,24 @@ async function memberOf(ctx: Ctx, userIdToLoad: string): Promise<MemberSpec & { 
     primaryEmailAddress: user.primaryEmailAddress ? { emailAddress: user.primaryEmailAddress.emailAddress } : null,
   });
   return { clerkId: user.id, name, jazzAccountId, account, emails: user.emailAddresses.map((e) => e.emailAddress) };
+}
+
+/**
+ * The caller as a workspace member. A new user's page records its sync account in the metadata and uploads it
+ * only after creating it, and may ask for its first workspace in between, so a missing account is looked for
+ * again until `accountWaitMs` has passed.
+ */
+async function callerAsMember(ctx: Ctx): Promise<Member> {
+  const deadline = Date.now() + ctx.accountWaitMs;
+  for (;;) {
+    try {
+      return await memberOf(ctx, ctx.caller.userId);
+    } catch (error) {
+      const missing = error instanceof TRPCError && error.code === "PRECONDITION_FAILED";
+      if (!missing || Date.now() + ACCOUNT_RETRY_MS > deadline) throw error;
+      await new Promise((resolve) => setTimeout(resolve, ACCOUNT_RETRY_MS));
+    }
+  }
 }
 
 /** Refuses unless the workspace is listed for its owner and the caller manages that owner. */
@@ -76,7 +101,7 @@ export const appRouter = t.router({
       } else if ((await ctx.directory.roleIn(ctx.caller.userId, input.clerkId)) === null) {
         throw new TRPCError({ code: "FORBIDDEN", message: "You are not a member of this organization" });
       }
-      const members = [await memberOf(ctx, ctx.caller.userId)];
+      const members = [await callerAsMember(ctx)];
       if (clerkIdType(input.clerkId) === "org") {
         for (const id of await ctx.directory.organizationMemberIds(input.clerkId)) {
           if (id === ctx.caller.userId) continue;
@@ -131,7 +156,7 @@ export const appRouter = t.router({
     if (!invitations.some((i) => i.jazzWorkspaceId === input.workspaceId)) {
       throw new TRPCError({ code: "NOT_FOUND", message: "Invitation not found" });
     }
-    const me = await memberOf(ctx, ctx.caller.userId);
+    const me = await callerAsMember(ctx);
     await ctx.records.addMember(input.workspaceId, me);
     await ctx.locks.run(ctx.caller.userId, async () => {
       const user = await ctx.directory.user(ctx.caller.userId);

@@ -31,6 +31,8 @@ export interface BackendOptions {
   chatModel?: ChatModel;
   /** Pause between streamed pieces of a reply's text. */
   streamPauseMs?: number;
+  /** How long a call waits for the caller's new sync account to be recorded and synced; default 30 s. */
+  accountWaitMs?: number;
 }
 
 export interface BackendServer {
@@ -41,6 +43,8 @@ export interface BackendServer {
   runsInProgress(): Promise<void>[];
   stop(): Promise<void>;
 }
+
+const DEFAULT_ACCOUNT_WAIT_MS = 30_000;
 
 const RunChatInput = z.object({ chatId: z.string().min(1).max(200), workspaceId: z.string().min(1).max(200), replyMessageId: z.string().min(1).max(200) });
 
@@ -59,7 +63,13 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
   const trpc = createHTTPHandler({
     router: appRouter,
     basePath: "/trpc/",
-    createContext: async ({ req }) => ({ caller: await callerFrom(req, verification), directory, records, locks }),
+    createContext: async ({ req }) => ({
+      caller: await callerFrom(req, verification),
+      directory,
+      records,
+      locks,
+      accountWaitMs: opts.accountWaitMs ?? DEFAULT_ACCOUNT_WAIT_MS,
+    }),
     // A refused or failed call is logged by procedure and reason only: inputs carry addresses and names.
     onError: ({ path, error }) => console.error(`backend: ${path ?? "unknown procedure"} failed: ${error.code} ${error.message}`),
   });

@@ -1,5 +1,9 @@
+import { WasmCrypto } from "cojson/crypto/WasmCrypto";
+import { createWebSocketPeer } from "cojson-transport-ws";
+import { createJazzContextForNewAccount, MockSessionProvider } from "jazz-tools";
+import { WebSocket } from "ws";
 import type { AuthServer } from "../../src/auth/server.ts";
-import { startBackend, type BackendServer } from "../../src/backend/server.ts";
+import { startBackend, type BackendOptions, type BackendServer } from "../../src/backend/server.ts";
 import type { FetchLimits } from "../../src/backend/web-content.ts";
 import { createSyncAccount } from "../../src/backend/worker.ts";
 import { startSyncServer, type SyncServer } from "../../src/sync-server.ts";
@@ -15,7 +19,7 @@ export interface Stack {
 }
 
 /** Sync server (in memory), authentication stand-in and back end on free ports. */
-export async function startStack(fetchLimits?: FetchLimits): Promise<Stack> {
+export async function startStack(fetchLimits?: FetchLimits, backendOptions: Partial<BackendOptions> = {}): Promise<Stack> {
   const s = testSecrets();
   const sync = await startSyncServer({ port: 0, dbPath: ":memory:" });
   const auth = await startTestAuth();
@@ -27,6 +31,7 @@ export async function startStack(fetchLimits?: FetchLimits): Promise<Stack> {
     syncUrl: sync.url,
     dataDir: null,
     fetchLimits,
+    ...backendOptions,
   });
   return {
     sync,
@@ -52,16 +57,52 @@ export interface TestUser {
   closeSync(): void;
 }
 
-/** Signs a user up through clerk-js and gives it a sync account recorded in its unsafe metadata. */
-export async function signUpUser(stack: Stack, email: string): Promise<TestUser> {
-  const sync = await createSyncAccount(stack.sync.url, email);
+/** A sync account made on a node of its own without a connection: the sync server does not know it yet. */
+export async function createUnsyncedAccount(name: string) {
+  const context = await createJazzContextForNewAccount({
+    creationProps: { name },
+    peers: [],
+    crypto: await WasmCrypto.create(),
+    sessionProvider: new MockSessionProvider(),
+  });
+  let socket: WebSocket | undefined;
+  return {
+    account: context.account,
+    /** Connects the node to the sync server, which then receives the account. */
+    async connect(syncUrl: string): Promise<void> {
+      const ws = new WebSocket(syncUrl);
+      socket = ws;
+      await new Promise((resolve, reject) => {
+        ws.once("open", resolve);
+        ws.once("error", reject);
+      });
+      const peer = createWebSocketPeer({ id: "sync-server", role: "server", websocket: ws as never, expectPings: false });
+      context.account.$jazz.localNode.syncManager.addPeer(peer);
+    },
+    close: () => {
+      context.done();
+      socket?.close();
+    },
+  };
+}
+
+/**
+ * Signs a user up through clerk-js and gives it a sync account recorded in its unsafe metadata (a new one
+ * on the sync server unless one is given; with `recordAccount` false nothing is recorded).
+ */
+export async function signUpUser(
+  stack: Stack,
+  email: string,
+  opts: { sync?: { account: TestUser["account"]; close(): void }; recordAccount?: boolean } = {},
+): Promise<TestUser> {
+  const sync = opts.sync ?? (await createSyncAccount(stack.sync.url, email));
   const n = await loadNativeClerk(stack.auth.publishableKey, stack.auth.host);
   try {
     const signUp = await n.clerk.client.signUp.create({ legalAccepted: true, emailAddress: email });
     await signUp.prepareEmailAddressVerification({ strategy: "email_code" });
     const done = await n.clerk.client.signUp.attemptEmailAddressVerification({ code: latestCode(stack.auth, email) });
     await n.clerk.setActive({ session: done.createdSessionId });
-    await n.clerk.user.update({ unsafeMetadata: { jazzAccountID: sync.account.$jazz.id } });
+    if (opts.recordAccount !== false) await n.clerk.user.update({ unsafeMetadata: { jazzAccountID: sync.account.$jazz.id } });
     return {
       userId: n.clerk.user.id,
       email,
