@@ -47,6 +47,7 @@ run() {
 
 run "desktop: start-up, memory, embedded files" \
   env BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/desktop.ts
+run "workspace: ready with 1,000 notes, memory" env SUNDEW_BENCH_SERVICES=external scripts/with-display.sh npx tsx bench/workspace.ts
 for other in detect-language editor-keystroke open-note-search sync-latency; do
   [ -f "bench/$other.ts" ] && run "$other" npx tsx "bench/$other.ts"
 done

@@ -1,0 +1,116 @@
+// Scripts run inside the signed-in UI (bodies of async functions): filling a workspace with notes
+// through its own operations, and the moment the newest note is ready to type.
+
+/** The open note's editor. */
+export const NOTE_EDITOR = '[data-testid="note-panel"] .ProseMirror';
+/** A card of the notes list. */
+export const NOTE_CARD = '[role="tabpanel"] [role="link"][data-entry-id]';
+
+const WORDS = (
+  "garden river morning ledger copper meadow lantern harbor quiet thunder violet orchard pebble " +
+  "window summer marble candle forest anchor velvet signal winter bridge falcon silver canyon " +
+  "paper ember glacier willow compass meadowlark saffron timber horizon crystal mosaic beacon " +
+  "prairie cobalt juniper sparrow quarry tundra lagoon maple cinder harvest"
+).split(" ");
+
+/** The first paragraph (title) of generated note `n`: unique per note. */
+export function noteTitle(n: number): string {
+  return `Bench note ${n}: ${WORDS[n % WORDS.length]} ${WORDS[(n * 7) % WORDS.length]}`;
+}
+
+/** The HTML of generated note `n`: its title and about 1 KB of varied prose in a few paragraphs. */
+export function noteHtml(n: number): string {
+  let seed = n * 2654435761;
+  const next = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed;
+  };
+  const paragraphs = [`<p>${noteTitle(n)}</p>`];
+  let size = 0;
+  while (size < 1000) {
+    const words: string[] = [];
+    const count = 12 + (next() % 20);
+    for (let i = 0; i < count; i++) words.push(WORDS[next() % WORDS.length]);
+    const sentence = words.join(" ");
+    const text = `${sentence[0].toUpperCase()}${sentence.slice(1)} ${n}.${next() % 1000}.`;
+    paragraphs.push(`<p>${text}</p>`);
+    size += text.length;
+  }
+  return paragraphs.join("");
+}
+
+/**
+ * Creates notes `from`..`to` (oldest first, so `to` ends up newest) with the workspace's `newNote`
+ * operation that the page holds (found from the React tree's query cache), then waits until the
+ * sync server holds every value of the account. Resolves to the newest note's id.
+ */
+export function createNotes(workspaceId: string, from: number, to: number, syncTimeoutMs: number): string {
+  const htmls: string[] = [];
+  for (let n = from; n <= to; n++) htmls.push(noteHtml(n));
+  return `
+  const root = document.querySelector('[data-testid="note-panel"]');
+  const key = root && Object.keys(root).find((k) => k.startsWith("__reactFiber$"));
+  let fiber = key ? root[key] : null;
+  while (fiber && !fiber.memoizedProps?.client?.getQueryCache) fiber = fiber.return;
+  if (!fiber) throw new Error("no query cache in the page");
+  const [query] = fiber.memoizedProps.client.getQueryCache().findAll({ queryKey: ["workspace-actions", ${JSON.stringify(workspaceId)}] });
+  const actions = query?.state.data;
+  if (!actions) throw new Error("the workspace's operations have not loaded");
+  const htmls = ${JSON.stringify(htmls)};
+  let last;
+  for (let i = 0; i < htmls.length; i++) {
+    last = actions.newNote({ text: htmls[i] });
+    // Let the page draw now and then, as it would between a person's notes.
+    if (i % 50 === 49) await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+  await last.$jazz.loadedAs.$jazz.waitForAllCoValuesSync({ timeout: ${syncTimeoutMs} });
+  return last.$jazz.id;`;
+}
+
+/** Whether the page is signed in with its newest note open: the address names it and the editor shows it. */
+function readyCheck(entryId: string, title: string): string {
+  return `(() => {
+    if (!location.pathname.endsWith("/" + ${JSON.stringify(entryId)})) return null;
+    const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
+    if (!editor || !editor.isContentEditable || editor.getAttribute("contenteditable") !== "true") return null;
+    if (editor.firstElementChild?.textContent !== ${JSON.stringify(title)}) return null;
+    return { focused: editor.contains(document.activeElement) };
+  })()`;
+}
+
+export interface WorkspaceReady {
+  /** Epoch ms of the first poll that found the newest note ready. */
+  at: number;
+  /** Whether the editor held the focus at that moment. */
+  focused: boolean;
+  /** Whether it held the focus by the end of the wait for the notes list. */
+  focusedLater: boolean;
+  /** Note cards the list drew once it showed. */
+  cards: number;
+}
+
+/**
+ * Polls (every 5 ms) until the newest note is ready to type, then until the notes list shows its
+ * cards; resolves to the moment it was ready, or null after the time limit.
+ */
+export function workspaceReady(entryId: string, title: string, limitMs: number): string {
+  return `
+  const end = Date.now() + ${limitMs};
+  const sleep = () => new Promise((resolve) => setTimeout(resolve, 5));
+  let ready = null;
+  for (;;) {
+    const found = ${readyCheck(entryId, title)};
+    if (found) { ready = { at: Date.now(), focused: found.focused }; break; }
+    if (Date.now() > end) return null;
+    await sleep();
+  }
+  // The list is drawn once it shows cards and their count has held for a second.
+  let cards = 0;
+  for (let since = Date.now(); Date.now() < end; await sleep()) {
+    const now = document.querySelectorAll(${JSON.stringify(NOTE_CARD)}).length;
+    if (now !== cards) { cards = now; since = Date.now(); }
+    else if (cards > 0 && Date.now() - since >= 1000) break;
+  }
+  const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
+  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards };`;
+}
