@@ -2,7 +2,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createClerkClient, verifyToken } from "@clerk/backend";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { AuthServer } from "../src/auth/server.ts";
 import { latestCode, startTestAuth, wrongCode } from "./support/auth.ts";
 import { loadNativeClerk, type NativeClerk } from "./support/clerk-native.ts";
@@ -198,6 +198,26 @@ describe("authentication stand-in with unmodified clerk-js", () => {
     await su.prepareEmailAddressVerification({ strategy: "email_code" });
     clock += 61_000;
     expect(await errorCodeOf(n.clerk.client.signUp.attemptEmailAddressVerification({ code: latestCode(auth, "late@example.com") }))).toBe("verification_expired");
+  });
+
+  it("hands out a session token that the back end still accepts after an answer re-sent the session", async () => {
+    // Only the clock is faked: the SDK's token cache, the service and the token check all read it.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    try {
+      const start = Date.now();
+      const { auth, n } = await setUp();
+      await signUp(n, auth, "later@example.com");
+      // Half a token lifetime on, an answer carries the session again (here a reload of the user).
+      vi.setSystemTime(start + 30_000);
+      await n.clerk.user.reload();
+      // The SDK still holds that token as fresh; the back end must still accept it.
+      vi.setSystemTime(start + 70_000);
+      const token = await n.clerk.session.getToken();
+      const claims = await verifyToken(token, { jwtKey: testSecrets().sessionPublicKeyPem });
+      expect(claims.sub).toBe(n.clerk.user.id);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("signs the user out when the service no longer honours the session", async () => {
