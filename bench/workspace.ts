@@ -31,7 +31,7 @@ import type { WebDriver } from "selenium-webdriver";
 import { serveWithBridge } from "./lib/bridge-standin.ts";
 import { connectPage } from "./lib/cdp.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
-import { NOTE_EDITOR, createNotes, noteTitle, workspaceReady, type WorkspaceReady } from "./lib/workspace-probes.ts";
+import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -41,6 +41,8 @@ const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-nat
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const noteCount = Number(process.env.BENCH_NOTES ?? 1000);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 5000);
+/** Cards of a drawn notes list: the generated notes and the introduction note the new workspace began with. */
+const listedNotes = noteCount + 1;
 const READY_LIMIT_MS = 120_000;
 const MEMORY_TARGET = 0.7;
 const APP_IDENTIFIER = "app.sundew.notes";
@@ -49,6 +51,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-workspace-"));
 
 interface Launch {
   readyMs: number | null;
+  /** The way there, ms after launch: "first script 900, probe 1200, app 2100, ...". */
+  phases?: string;
   focused?: boolean;
   focusedLater?: boolean;
   cards?: number;
@@ -129,11 +133,11 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     const launched = Number(fs.readFileSync(launchFile, "utf8"));
     let ready: WorkspaceReady | null = null;
     for (const end = launched + READY_LIMIT_MS; !ready && Date.now() < end; ) {
-      ready = await inDriver<WorkspaceReady | null>(driver, workspaceReady(profile.newestId, profile.newestTitle, end - Date.now())).catch(() => null);
+      ready = await inDriver<WorkspaceReady | null>(driver, workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes, end - Date.now())).catch(() => null);
       if (!ready) await sleep(50);
     }
     const launch: Launch = ready
-      ? { readyMs: ready.at - launched, focused: ready.focused, focusedLater: ready.focusedLater, cards: ready.cards }
+      ? { readyMs: ready.at - launched, phases: phaseLine(ready, launched), focused: ready.focused, focusedLater: ready.focusedLater, cards: ready.cards }
       : { readyMs: null };
     if (withMemory && ready) {
       await sleep(settleMs);
@@ -146,6 +150,12 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     if (ended !== undefined) await waitFor("the program to end", () => !isRunning(ended), { timeoutMs: 30_000 }).catch(() => undefined);
     await server.process.stop();
   }
+}
+
+function phaseLine(ready: WorkspaceReady, launched: number): string {
+  const { phases } = ready;
+  const steps: [string, number | undefined][] = [["first script", phases.firstScript], ["probe", phases.probe], ...PHASES.map((name): [string, number | undefined] => [name, phases[name]]), ["ready", ready.at]];
+  return steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ");
 }
 
 /** A script in the page through WebDriver (awaited); rejects with the page's error. */
@@ -201,7 +211,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
     let ready: WorkspaceReady | null = null;
     for (const end = launched + READY_LIMIT_MS; !ready && Date.now() < end; ) {
       ready = await page
-        .evaluate<WorkspaceReady | null>(`(async () => { ${workspaceReady(profile.newestId, profile.newestTitle, end - Date.now())} })()`)
+        .evaluate<WorkspaceReady | null>(`(async () => { ${workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes, end - Date.now())} })()`)
         .catch(() => null);
       if (!ready) await sleep(50);
     }
@@ -210,7 +220,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
       console.log(`Chromium launch ${index}: the newest note did not open; ${shown}`);
     }
     const launch: Launch = ready
-      ? { readyMs: ready.at - launched, focused: ready.focused, focusedLater: ready.focusedLater, cards: ready.cards }
+      ? { readyMs: ready.at - launched, phases: phaseLine(ready, launched), focused: ready.focused, focusedLater: ready.focusedLater, cards: ready.cards }
       : { readyMs: null };
     if (withMemory && ready) {
       await sleep(settleMs);
@@ -227,12 +237,13 @@ function readyLine(label: string, launches: Launch[]): { value: number | null; t
   const values = launches.map((l) => l.readyMs).filter((v): v is number => v !== null);
   const value = values.length ? median(values) : null;
   const focus = launches.map((l) => (l.readyMs === null ? "-" : `${l.focused ? "focused" : "not focused"}${l.focusedLater && !l.focused ? " (focused soon after)" : ""}`));
-  const cards = launches.find((l) => l.cards !== undefined)?.cards;
+  const cards = launches.at(-1)?.cards;
+  const phases = launches.map((l, i) => (l.phases ? `\n    run ${i + 1}, ms after launch: ${l.phases}` : "")).join("");
   return {
     value,
     text:
       `  ${label.padEnd(9)} ${ms(value)} (${values.length} of ${launches.length} reached; runs ${launches.map((l) => ms(l.readyMs)).join(", ")}; ` +
-      `editor ${focus.join(", ")}${cards === undefined ? "" : `; ${cards} note cards drawn`})`,
+      `editor ${focus.join(", ")}${cards === undefined ? "" : `; the last launch drew ${cards} note cards`})${phases}`,
   };
 }
 

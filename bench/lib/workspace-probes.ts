@@ -85,32 +85,44 @@ export interface WorkspaceReady {
   focused: boolean;
   /** Whether it held the focus by the end of the wait for the notes list. */
   focusedLater: boolean;
-  /** Note cards the list drew once it showed. */
+  /** Note cards the list had drawn when the probe ended. */
   cards: number;
+  /**
+   * Epoch ms of the way there: the page's first script ran (its DOMContentLoaded), the probe's first
+   * poll, and the first poll that saw the address under /app/, under the workspace, naming the newest
+   * note, and the note's editor in the page.
+   */
+  phases: { firstScript: number; probe: number; app?: number; workspace?: number; note?: number; editor?: number };
 }
 
+/** The names of `WorkspaceReady.phases` after the probe's start, in the order they are reached. */
+export const PHASES = ["app", "workspace", "note", "editor"] as const;
+
 /**
- * Polls (every 5 ms) until the newest note is ready to type, then until the notes list shows its
- * cards; resolves to the moment it was ready, or null after the time limit.
+ * Polls (every 5 ms) until the newest note is ready to type, then until the notes list shows
+ * `cardCount` cards; resolves to the moment it was ready, or null after the time limit.
  */
-export function workspaceReady(entryId: string, title: string, limitMs: number): string {
+export function workspaceReady(workspaceId: string, entryId: string, title: string, cardCount: number, limitMs: number): string {
   return `
   const end = Date.now() + ${limitMs};
   const sleep = () => new Promise((resolve) => setTimeout(resolve, 5));
+  const navigation = performance.getEntriesByType("navigation")[0];
+  const phases = { firstScript: performance.timeOrigin + (navigation?.domContentLoadedEventStart ?? 0), probe: Date.now() };
+  const seen = (name, holds) => { if (holds && phases[name] === undefined) phases[name] = Date.now(); };
   let ready = null;
   for (;;) {
+    seen("app", location.pathname.startsWith("/app/"));
+    seen("workspace", location.pathname.startsWith("/app/" + ${JSON.stringify(workspaceId)} + "/"));
+    seen("note", location.pathname.endsWith("/" + ${JSON.stringify(entryId)}));
+    seen("editor", !!document.querySelector(${JSON.stringify(NOTE_EDITOR)}));
     const found = ${readyCheck(entryId, title)};
     if (found) { ready = { at: Date.now(), focused: found.focused }; break; }
     if (Date.now() > end) return null;
     await sleep();
   }
-  // The list is drawn once it shows cards and their count has held for a second.
+  // The list is drawn once it shows a card for every note (or the limit passes).
   let cards = 0;
-  for (let since = Date.now(); Date.now() < end; await sleep()) {
-    const now = document.querySelectorAll(${JSON.stringify(NOTE_CARD)}).length;
-    if (now !== cards) { cards = now; since = Date.now(); }
-    else if (cards > 0 && Date.now() - since >= 1000) break;
-  }
+  while ((cards = document.querySelectorAll(${JSON.stringify(NOTE_CARD)}).length) < ${cardCount} && Date.now() < end) await sleep();
   const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
-  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards };`;
+  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases };`;
 }
