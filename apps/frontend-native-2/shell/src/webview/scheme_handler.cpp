@@ -22,16 +22,23 @@ void finish_asset(WebKitURISchemeRequest* request, const AssetResponse& response
   g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> answer(webkit_uri_scheme_response_new(stream.get(), gint64(body.size())));
   webkit_uri_scheme_response_set_status(answer.get(), guint(response.status), nullptr);
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-    if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(answer.get(), value.c_str());
-  }
-  webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes ownership
+  const std::string_view type = response.header("Content-Type");
+  if (!type.empty()) webkit_uri_scheme_response_set_content_type(answer.get(), std::string(type).c_str());
+  webkit_uri_scheme_response_set_http_headers(answer.get(), answer_headers(response));  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
 }
 
 }  // namespace
+
+SoupMessageHeaders* answer_headers(const AssetResponse& response) {
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  // The length as a header too, as an HTTP answer carries it: page code that wants a response's
+  // size reads it there instead of reading the body a second time (the crash reporter's session
+  // replay clones and reads every same-origin fetch answer that has no length).
+  soup_message_headers_set_content_length(headers, goffset(response.bytes().size()));
+  return headers;
+}
 
 void answer_scheme_request(WebKitURISchemeRequest* request, const EmbeddedFiles& files, const std::string& origin,
                            WorkerPool& workers) {
