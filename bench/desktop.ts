@@ -120,6 +120,26 @@ async function floorFiles(job: FileWork): Promise<{ files: FileServing; sweep: S
   return JSON.parse(match[1]);
 }
 
+/**
+ * The same, with the floor started by WebKitWebDriver through the end-to-end harness and the page
+ * script run by the driver, as in the shell's runs (compositing off, as the shell chooses). The floor
+ * reports the shell's automation name, which the harness asks for.
+ */
+async function floorFilesDriven(job: FileWork): Promise<{ files: FileServing; sweep: SweepRow[] | string }> {
+  const wrapper = path.join(work, "floor-wrapper.sh");
+  const args = ["--files", webDist, "--name", "sundew-notes", ...floorFileArgs].map((a) => `'${a}'`).join(" ");
+  fs.writeFileSync(wrapper, `#!/bin/sh\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec '${floorBinary}' ${args} "$@"\n`, { mode: 0o755 });
+  const { RunningApp } = await import("../e2e/src/app.ts");
+  const app: RunningAppType = await RunningApp.launch("bench-floor", { binary: wrapper });
+  try {
+    await app.driver.manage().setTimeouts({ script: 300_000 });
+    await app.inPage(`if (document.readyState !== "complete") await new Promise((resolve) => addEventListener("load", resolve, { once: true }));`);
+    return await app.inPage<{ files: FileServing; sweep: SweepRow[] | string }>(fileScript(job));
+  } finally {
+    await app.stop();
+  }
+}
+
 async function floorRun(): Promise<Sample> {
   const launched = Date.now();
   const child = spawn(floorBinary, [], { stdio: ["ignore", "pipe", "inherit"] });
@@ -133,15 +153,13 @@ async function shellRun(
   index: number,
   measure: { signIn: boolean; memory: boolean; files: FileWork | null },
 ): Promise<Sample> {
-  // The harness reads the program's path once, so every run goes through the same wrapper. The
-  // harness keeps compositing on for its screenshots; the wrapper restores the shell's own choice (off).
+  // The harness keeps compositing on for its screenshots; the wrapper restores the shell's own choice (off).
   const launchFile = path.join(work, "shell-launch");
   const wrapper = path.join(work, "shell-wrapper.sh");
   fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
   fs.rmSync(launchFile, { force: true });
-  process.env.SUNDEW_E2E_SHELL = wrapper;
   const { RunningApp } = await import("../e2e/src/app.ts");
-  const app: RunningAppType = await RunningApp.launch(`bench-shell-${index}`);
+  const app: RunningAppType = await RunningApp.launch(`bench-shell-${index}`, { binary: wrapper });
   try {
     await app.driver.manage().setTimeouts({ script: 120_000 });
     const launched = Number(fs.readFileSync(launchFile, "utf8"));
@@ -227,6 +245,7 @@ async function main() {
   const chromium: Sample[] = [];
   const floor: Sample[] = [];
   let floorServing: { files: FileServing; sweep: SweepRow[] | string } | null = null;
+  let floorDriven: { files: FileServing; sweep: SweepRow[] | string } | null = null;
   try {
     const count = startup ? runs : 1;
     for (let i = 0; i < count; i++) {
@@ -237,7 +256,10 @@ async function main() {
       const measure = { signIn, memory: last && wanted.has("memory") };
       chromium.push(await chromiumRun(i, server.origin, { ...measure, files: last && wanted.has("files") }));
       const files = last && wanted.has("files") ? { origin: server.origin, paths: chromium.at(-1)!.paths!, sweep: sweepPaths(webDist) } : null;
-      if (files) floorServing = await floorFiles(files);
+      if (files) {
+        floorServing = await floorFiles(files);
+        floorDriven = await floorFilesDriven(files);
+      }
       shell.push(await shellRun(i, { ...measure, files }));
     }
   } finally {
@@ -292,11 +314,14 @@ async function main() {
     console.log(`  (${lastChromium.paths!.join(" ")})`);
     const shellRatio = pair("shell web view", sf, "app://localhost");
     const floorRatio = pair("floor web view", ff, "floor:// scheme");
+    const fd = floorDriven!.files;
+    const drivenRatio = pair("floor under WebDriver", fd, "floor:// scheme");
     console.log(`  chromium, loopback HTTP                ${ms(lastChromium.files.ownMs)}`);
     console.log(`  shell app:// / floor scheme = ${(sf.ownMs / ff.ownMs).toFixed(2)}x   shell http / floor http = ${typeof sf.otherMs === "number" && typeof ff.otherMs === "number" ? (sf.otherMs / ff.otherMs).toFixed(2) : "n/a"}x   app:// / chromium = ${(sf.ownMs / lastChromium.files.ownMs).toFixed(2)}x`);
     const sweeps = [
       { label: "shell", rows: lastShell.sweep },
       { label: "floor", rows: floorServing.sweep },
+      { label: "floor under WebDriver", rows: floorDriven!.sweep },
     ];
     console.log(`\nSingle files, one fetch at a time (median of ${SWEEP_ROUNDS} rounds of ${SWEEP_REPEATS} fetches per origin), ms per fetch:`);
     for (const { label, rows } of sweeps) {
@@ -310,7 +335,9 @@ async function main() {
       const fit = lineFit(rows.map((r) => r.bytes / 2 ** 20), rows.map((r) => r.ownMs - r.otherMs));
       console.log(`  ${label}: scheme - http per fetch = ${fit.intercept.toFixed(2)} ms + ${fit.slope.toFixed(2)} ms per MiB (least squares)`);
     }
-    const floorNote = floorRatio === null ? "" : `; floor scheme / http ${floorRatio.toFixed(2)}x, shell app:// / floor scheme ${(sf.ownMs / ff.ownMs).toFixed(2)}x`;
+    const floorNote =
+      (floorRatio === null ? "" : `; floor scheme / http ${floorRatio.toFixed(2)}x, shell app:// / floor scheme ${(sf.ownMs / ff.ownMs).toFixed(2)}x`) +
+      (drivenRatio === null ? "" : `; under WebDriver floor scheme / http ${drivenRatio.toFixed(2)}x, shell app:// / floor scheme ${(sf.ownMs / fd.ownMs).toFixed(2)}x`);
     summary.push(`embedded files (${sf.files}): app:// ${ms(sf.ownMs)}, http in web view ${ms(typeof sf.otherMs === "number" ? sf.otherMs : null)}${shellRatio === null ? "" : ` (${shellRatio.toFixed(2)}x, target <= 1.10x)`}${floorNote}, chromium ${ms(lastChromium.files.ownMs)}`);
   }
   console.log("\nSummary:");

@@ -5,18 +5,21 @@
  * on standard output and, unless --stay is given, quits. With --stay it keeps running (for memory
  * figures) until terminated.
  *
- * File serving (--files DIR --script FILE): serves the files of DIR from its own scheme in the
- * plainest way the API offers (each file read once, then the whole of it in a memory stream with
- * its length and type), opens a blank page of that scheme (floor://localhost/.floor), runs FILE
- * there as the body of an async function, prints "files <the result as JSON>" and quits. Like the
- * shell, "/" and every address without a file answer index.html. Options that change how the scheme
- * is set up or answered, each a candidate for the shell to copy:
+ * File serving (--files DIR): serves the files of DIR from its own scheme in the plainest way the
+ * API offers (each file read once, then the whole of it in a memory stream with its length and
+ * type) and opens a blank page of that scheme (floor://localhost/.floor). Like the shell, "/" and
+ * every address without a file answer index.html. With --script FILE it runs FILE in that page as
+ * the body of an async function, prints "files <the result as JSON>" and quits; with --automation it
+ * waits for WebKitWebDriver to drive the page instead (as the shell's benchmark runs do), reporting
+ * the automation application name given by --name (default "floor"). Options that change how the
+ * scheme is set up or answered, each a candidate for the shell to copy:
  *   --cors           register the scheme as CORS-enabled (as the shell does)
- *   --local          register the scheme as local
  *   --cache=MODEL    the web context's cache model: viewer (as the shell), browser (the default) or
  *                    document-browser
  *   --response       answer through a response object with status, headers and length
- *   --file-stream    hand WebKit a stream over the file on disk instead of the bytes in memory */
+ *   --file-stream    hand WebKit a stream over the file on disk instead of the bytes in memory
+ * and two that change the page's conditions: --busy (the page spins a box without pause) and
+ * --developer-extras (as the shell's development builds). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,6 +32,10 @@ static const char kPage[] =
     "</script></head><body><p>floor</p></body></html>";
 
 static const char kBlankPage[] = "<!doctype html><html><head><meta charset=utf-8><title>floor</title></head><body></body></html>";
+static const char kBusyPage[] = "<!doctype html><html><head><meta charset=utf-8><title>floor</title><style>"
+  "@keyframes spin{to{transform:rotate(360deg)}}div{width:200px;height:200px;background:linear-gradient(red,blue);animation:spin 1s linear infinite}"
+  "</style></head><body><div></div></body></html>";
+static gboolean busy = FALSE;
 static const char kBlankPath[] = "/.floor";
 
 static gboolean stay = FALSE;
@@ -93,8 +100,9 @@ static void serve_files(WebKitURISchemeRequest *request, gpointer data) {
   (void)data;
   const char *path = webkit_uri_scheme_request_get_path(request);
   if (strcmp(path, kBlankPath) == 0) {
-    GInputStream *body = g_memory_input_stream_new_from_data(kBlankPage, (gssize)strlen(kBlankPage), NULL);
-    answer(request, body, (gint64)strlen(kBlankPage), "text/html");
+    const char *page = busy ? kBusyPage : kBlankPage;
+    GInputStream *body = g_memory_input_stream_new_from_data(page, (gssize)strlen(page), NULL);
+    answer(request, body, (gint64)strlen(page), "text/html");
     g_object_unref(body);
     return;
   }
@@ -136,6 +144,25 @@ static void serve_files(WebKitURISchemeRequest *request, gpointer data) {
   g_free(file);
 }
 
+static GtkWidget *the_view = NULL;
+static const char *automation_name = "floor";
+
+static GtkWidget *on_automation_create_view(WebKitAutomationSession *session, gpointer data) {
+  (void)session;
+  (void)data;
+  return the_view;
+}
+
+static void on_automation_started(WebKitWebContext *context, WebKitAutomationSession *session, gpointer data) {
+  (void)context;
+  (void)data;
+  WebKitApplicationInfo *info = webkit_application_info_new();
+  webkit_application_info_set_name(info, automation_name);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), NULL);
+}
+
 static void on_message(WebKitUserContentManager *manager, WebKitJavascriptResult *result, gpointer data) {
   (void)manager;
   (void)data;
@@ -172,24 +199,27 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
 
 int main(int argc, char **argv) {
   const char *script_file = NULL;
-  gboolean cors = FALSE, local = FALSE;
+  gboolean cors = FALSE, extras = FALSE, automation = FALSE;
   const char *cache = NULL;
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--stay") == 0) stay = TRUE;
     else if (strcmp(argv[i], "--files") == 0 && i + 1 < argc) files_dir = argv[++i];
     else if (strcmp(argv[i], "--script") == 0 && i + 1 < argc) script_file = argv[++i];
     else if (strcmp(argv[i], "--cors") == 0) cors = TRUE;
-    else if (strcmp(argv[i], "--local") == 0) local = TRUE;
     else if (strncmp(argv[i], "--cache=", 8) == 0) cache = argv[i] + 8;
     else if (strcmp(argv[i], "--response") == 0) with_response = TRUE;
     else if (strcmp(argv[i], "--file-stream") == 0) file_stream = TRUE;
+    else if (strcmp(argv[i], "--busy") == 0) busy = TRUE;
+    else if (strcmp(argv[i], "--automation") == 0) automation = TRUE;
+    else if (strcmp(argv[i], "--name") == 0 && i + 1 < argc) automation_name = argv[++i];
+    else if (strcmp(argv[i], "--developer-extras") == 0) extras = TRUE;
     else {
       fprintf(stderr, "floor: unknown argument %s\n", argv[i]);
       return 2;
     }
   }
-  if (!files_dir != !script_file) {
-    fprintf(stderr, "floor: --files and --script go together\n");
+  if (files_dir && !script_file == !automation) {
+    fprintf(stderr, "floor: --files needs one of --script and --automation\n");
     return 2;
   }
   char *script = NULL;
@@ -201,6 +231,10 @@ int main(int argc, char **argv) {
   setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
   gtk_init(&argc, &argv);
   WebKitWebContext *context = webkit_web_context_get_default();
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
+  }
   if (cache) {
     WebKitCacheModel model = WEBKIT_CACHE_MODEL_WEB_BROWSER;
     if (strcmp(cache, "viewer") == 0) model = WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER;
@@ -212,22 +246,20 @@ int main(int argc, char **argv) {
   WebKitSecurityManager *security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, "floor");
   if (cors) webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "floor");
-  if (local) webkit_security_manager_register_uri_scheme_as_local(security, "floor");
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-received::bench", G_CALLBACK(on_message), NULL);
   webkit_user_content_manager_register_script_message_handler(content, "bench");
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  GtkWidget *view = webkit_web_view_new_with_user_content_manager(content);
+  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content,
+                                            "is-controlled-by-automation", automation, NULL));
+  the_view = view;
+  if (extras) webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   gtk_widget_show_all(window);
-  if (script) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), script);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://localhost/.floor");
-  } else {
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://localhost/");
-  }
+  if (script) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), script);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), files_dir ? "floor://localhost/.floor" : "floor://localhost/");
   gtk_main();
   g_free(script);
   return exit_code;

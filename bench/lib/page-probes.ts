@@ -47,9 +47,17 @@ export const LOADED_PATHS = `
   return [...new Set(["/", ...performance.getEntriesByType("resource")
     .map((entry) => new URL(entry.name)).filter((url) => url.origin === location.origin).map((url) => url.pathname)])];`;
 
-/** In-page helpers of the fetch figures: one fetch that must succeed (its size), and a median. */
+/**
+ * In-page helpers of the fetch figures: one fetch that must succeed (its size), and a median. The
+ * fetch is the browser's own, from a blank frame of the page's origin: the page may have wrapped its
+ * global fetch (crash reporting records and traces every call), which its own file loads never meet.
+ */
 const FETCH_HELPERS = `
-  const fetchSize = (url) => fetch(url, { cache: "no-store" }).then((r) => {
+  const frame = document.createElement("iframe");
+  frame.style.display = "none";
+  document.documentElement.appendChild(frame);
+  const plainFetch = frame.contentWindow.fetch.bind(frame.contentWindow);
+  const fetchSize = (url) => plainFetch(url, { cache: "no-store" }).then((r) => {
     if (!r.ok) throw new Error(url + " answered " + r.status);
     return r.arrayBuffer();
   }).then((b) => b.byteLength);
