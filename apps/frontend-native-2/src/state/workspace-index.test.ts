@@ -61,6 +61,19 @@ describe("openUserNote", () => {
     expect(await openAsMe(workspace.$jazz.id)).toBe(mine.$jazz.id);
   });
 
+  it.each([
+    ["the last of one load", 19],
+    ["the first of the next load", 20],
+    ["far behind", 45],
+  ])("finds the user's newest note as %s, behind notes of others", async (_name, others) => {
+    const workspace = await workspaceWithMe();
+    const group = workspace.$jazz.owner;
+    const mine = note(group, ME);
+    workspace.notes.$jazz.push(...Array.from({ length: others }, () => note(group, "user_other")), mine, note(group, ME));
+    await admin.$jazz.waitForAllCoValuesSync();
+    expect(await openAsMe(workspace.$jazz.id)).toBe(mine.$jazz.id);
+  });
+
   it("skips the user's deleted notes", async () => {
     const workspace = await workspaceWithMe();
     const group = workspace.$jazz.owner;

@@ -1,5 +1,5 @@
 import type { Logger } from "@logtape/logtape";
-import { SundewWorkspace } from "@sundew/jazz-schema";
+import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import { workspaceActions, type WorkspaceWithLists } from "@sundew/shared-model";
 import type { Account } from "jazz-tools";
 import { introNote } from "@/state/intro-note";
@@ -16,6 +16,9 @@ export function workspaceIndexKey(workspaceId: string, clerkUserId: string) {
   return ["workspace-index-load", workspaceId, clerkUserId] as const;
 }
 
+/** Notes the workspace index loads at once while it looks for the user's newest. */
+const NOTES_PER_LOAD = 20;
+
 /** Stale time of the workspace index's result. */
 export const WORKSPACE_INDEX_STALE_TIME = 30 * 1000;
 
@@ -27,26 +30,22 @@ export const WORKSPACE_INDEX_STALE_TIME = 30 * 1000;
 export async function openUserNote({ workspaceId, clerkUserId, me, log }: OpenUserNoteArgs): Promise<string | null> {
   const workspace = await SundewWorkspace.load(workspaceId, {
     loadAs: me,
-    resolve: {
-      activityFeed: true,
-      collections: true,
-      notes: { $each: { $onError: "catch" } },
-      tags: true,
-      quests: true,
-      attachments: true,
-    },
+    resolve: { activityFeed: true, collections: true, notes: true, tags: true, quests: true, attachments: true },
   });
   if (!workspace.$isLoaded) return null;
 
-  for (const note of workspace.notes) {
-    if (!note?.$isLoaded) {
-      log.warn("Skipped a note that could not be loaded", {
-        noteId: note?.$jazz.id,
-        loadingState: note?.$jazz.loadingState,
-      });
-      continue;
+  // Newest first, a few notes at a time: the user's newest note is usually among the first, so a
+  // large workspace opens without loading every note first.
+  const ids = Array.from(workspace.notes.$jazz.refs, (ref) => ref.id);
+  for (let start = 0; start < ids.length; start += NOTES_PER_LOAD) {
+    const notes = await Promise.all(ids.slice(start, start + NOTES_PER_LOAD).map((id) => Entry.load(id, { loadAs: me })));
+    for (const note of notes) {
+      if (!note.$isLoaded) {
+        log.warn("Skipped a note that could not be loaded", { noteId: note.$jazz.id, loadingState: note.$jazz.loadingState });
+        continue;
+      }
+      if (!note.deleted && note.creatorClerkUserId === clerkUserId) return note.$jazz.id;
     }
-    if (!note.deleted && note.creatorClerkUserId === clerkUserId) return note.$jazz.id;
   }
 
   const actions = workspaceActions({ loadAs: me, clerkUserId, workspace: workspace as unknown as WorkspaceWithLists });

@@ -10,6 +10,7 @@ import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { DisplayNoteOnList } from "./display-note-on-list";
 import { isFilterEmpty, memberFilterLabel, useNoteFilter } from "./note-filter-store";
 import { useFilteredNoteIds, useWorkspaceNoteFilter } from "./use-filtered-note-ids";
+import { usePagedList } from "./use-paged-list";
 
 function TagFilterSet() {
   const workspaceId = useCurrentWorkspaceId();
@@ -77,9 +78,10 @@ function NoteListingHeader() {
   );
 }
 
-/** The "Notes" tab: filter controls above the cards of the notes the filter keeps. */
+/** The "Notes" tab: filter controls above the cards of the notes the filter keeps, drawn a page at a time. */
 export function NotesFilterView() {
   const noteIds = useFilteredNoteIds();
+  const { shown, hasMore, endRef } = usePagedList(noteIds);
   return (
     <div className="flex h-full flex-col">
       <NoteListingHeader />
@@ -88,9 +90,10 @@ export function NotesFilterView() {
           <p className="p-4 text-center text-sm text-muted-foreground">No notes found.</p>
         ) : (
           <div className="flex flex-col divide-y divide-dashed">
-            {noteIds.map((entryId) => (
+            {shown.map((entryId) => (
               <DisplayNoteOnList key={entryId} entryId={entryId} />
             ))}
+            {hasMore && <div ref={endRef} aria-hidden className="h-px" />}
           </div>
         )}
       </ScrollArea>
