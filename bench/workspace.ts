@@ -32,6 +32,7 @@ import { serveWithBridge } from "./lib/bridge-standin.ts";
 import { connectPage } from "./lib/cdp.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type WorkspaceReady } from "./lib/workspace-probes.ts";
+import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -41,8 +42,11 @@ const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-nat
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const noteCount = Number(process.env.BENCH_NOTES ?? 1000);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 5000);
-/** Cards of a drawn notes list: the generated notes and the introduction note the new workspace began with. */
-const listedNotes = noteCount + 1;
+/**
+ * Cards of a drawn notes list: the generated notes and the introduction note the new workspace began
+ * with, as far as the list's first page goes.
+ */
+const listedNotes = Math.min(noteCount + 1, LIST_PAGE_SIZE);
 const READY_LIMIT_MS = 120_000;
 const MEMORY_TARGET = 0.7;
 const APP_IDENTIFIER = "app.sundew.notes";

@@ -99,8 +99,9 @@ export interface WorkspaceReady {
 export const PHASES = ["app", "workspace", "note", "editor"] as const;
 
 /**
- * Polls (every 5 ms) until the newest note is ready to type, then until the notes list shows
- * `cardCount` cards; resolves to the moment it was ready, or null after the time limit.
+ * Polls (every 5 ms) until the newest note is ready to type, then until the notes list has drawn
+ * (at least `cardCount` cards, no change for two seconds); resolves to the moment it was ready, or
+ * null after the time limit.
  */
 export function workspaceReady(workspaceId: string, entryId: string, title: string, cardCount: number, limitMs: number): string {
   return `
@@ -120,9 +121,14 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
     if (Date.now() > end) return null;
     await sleep();
   }
-  // The list is drawn once it shows a card for every note (or the limit passes).
+  // The list is drawn once it shows at least \`cardCount\` cards and their number has held for two
+  // seconds (a list that draws every note keeps adding cards past a first page).
   let cards = 0;
-  while ((cards = document.querySelectorAll(${JSON.stringify(NOTE_CARD)}).length) < ${cardCount} && Date.now() < end) await sleep();
+  for (let since = Date.now(); Date.now() < end; await sleep()) {
+    const now = document.querySelectorAll(${JSON.stringify(NOTE_CARD)}).length;
+    if (now !== cards) { cards = now; since = Date.now(); }
+    else if (cards >= ${cardCount} && Date.now() - since >= 2000) break;
+  }
   const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
   return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases };`;
 }
