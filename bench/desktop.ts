@@ -32,6 +32,8 @@ const FILE_ROUNDS = Number(process.env.BENCH_FILE_ROUNDS ?? 15);
 const SWEEP_ROUNDS = Number(process.env.BENCH_SWEEP_ROUNDS ?? 7);
 const SWEEP_REPEATS = Number(process.env.BENCH_SWEEP_REPEATS ?? 10);
 /** Extra arguments of the floor's file-serving run (its scheme's set-up, see floor/floor.c). */
+/** Fetch with the page's own global fetch (its wrappers included) instead of the browser's. */
+const PAGE_FETCH = process.env.BENCH_PAGE_FETCH === "1";
 const floorFileArgs = (process.env.BENCH_FLOOR_FILE_ARGS ?? "").split(/\s+/).filter(Boolean);
 const wanted = new Set(process.argv.slice(2).length ? process.argv.slice(2) : ["startup", "memory", "files"]);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-"));
@@ -57,8 +59,8 @@ interface FileWork {
 /** The page script of the file figures: every file at once, then the single files. */
 function fileScript(job: FileWork): string {
   return `
-  const files = await (async () => { ${fileServing(job.paths, job.origin, FILE_ROUNDS)} })();
-  const sweep = await (async () => { ${fileSweep(job.sweep, job.origin, SWEEP_ROUNDS, SWEEP_REPEATS)} })();
+  const files = await (async () => { ${fileServing(job.paths, job.origin, FILE_ROUNDS, PAGE_FETCH)} })();
+  const sweep = await (async () => { ${fileSweep(job.sweep, job.origin, SWEEP_ROUNDS, SWEEP_REPEATS, PAGE_FETCH)} })();
   return { files, sweep };`;
 }
 
@@ -310,7 +312,7 @@ async function main() {
       console.log(`      rounds: scheme ${f.ownTimes!.map((t) => t.toFixed(0)).join(", ")}; http ${f.otherTimes!.map((t) => t.toFixed(0)).join(", ")} ms`);
       return f.ownMs / f.otherMs;
     };
-    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB) at once, median round of ${FILE_ROUNDS}:`);
+    console.log(`\nEmbedded files: all ${sf.files} files of the start page (${(sf.bytes / 1024).toFixed(0)} KiB) at once, median round of ${FILE_ROUNDS}, with ${PAGE_FETCH ? "the page's own fetch" : "the browser's fetch"}:`);
     console.log(`  (${lastChromium.paths!.join(" ")})`);
     const shellRatio = pair("shell web view", sf, "app://localhost");
     const floorRatio = pair("floor web view", ff, "floor:// scheme");

@@ -51,17 +51,20 @@ export const LOADED_PATHS = `
  * In-page helpers of the fetch figures: one fetch that must succeed (its size), and a median. The
  * fetch is the browser's own, from a blank frame of the page's origin: the page may have wrapped its
  * global fetch (crash reporting records and traces every call), which its own file loads never meet.
+ * With `pageFetch` it is the page's global fetch instead, wrappers and all, as the page's own calls.
  */
-const FETCH_HELPERS = `
+function fetchHelpers(pageFetch: boolean): string {
+  return `
   const frame = document.createElement("iframe");
   frame.style.display = "none";
   document.documentElement.appendChild(frame);
-  const plainFetch = frame.contentWindow.fetch.bind(frame.contentWindow);
+  const plainFetch = ${pageFetch ? "fetch" : "frame.contentWindow.fetch.bind(frame.contentWindow)"};
   const fetchSize = (url) => plainFetch(url, { cache: "no-store" }).then((r) => {
     if (!r.ok) throw new Error(url + " answered " + r.status);
     return r.arrayBuffer();
   }).then((b) => b.byteLength);
   const median = (times) => [...times].sort((a, b) => a - b)[Math.floor(times.length / 2)];`;
+}
 
 /**
  * Fetches `paths` all at once from the page's own origin and from `other`, in alternating rounds so
@@ -69,8 +72,8 @@ const FETCH_HELPERS = `
  * median of `rounds` each. Both origins must answer every path with the same bytes: a build whose
  * embedded files differ from the served folder would compare different work.
  */
-export function fileServing(paths: string[], other: string, rounds: number): string {
-  return `${FETCH_HELPERS}
+export function fileServing(paths: string[], other: string, rounds: number, pageFetch = false): string {
+  return `${fetchHelpers(pageFetch)}
   const own = location.origin;
   const otherOrigin = ${JSON.stringify(other)};
   const paths = ${JSON.stringify(paths)};
@@ -121,8 +124,8 @@ export interface SweepRow {
  * figure the median time of one fetch. Either every path answers the same bytes from both origins or
  * the result is the error.
  */
-export function fileSweep(paths: string[], other: string, rounds: number, repeats: number): string {
-  return `${FETCH_HELPERS}
+export function fileSweep(paths: string[], other: string, rounds: number, repeats: number, pageFetch = false): string {
+  return `${fetchHelpers(pageFetch)}
   const own = location.origin;
   const otherOrigin = ${JSON.stringify(other)};
   const round = async (url) => {
