@@ -1,15 +1,27 @@
+import { Entry } from "@sundew/jazz-schema";
+import { useCoState } from "jazz-tools/react";
 import { EntryDetailsDisplay } from "@/components/note-container/entry-relations";
 import { useOpenEntryId, useWorkspaceNavigation } from "@/components/object-picker/workspace-search";
 import { cn } from "@/lib/utils";
 import { useNotePreview } from "@/state/use-note-preview";
 import { useNoteTimestamps } from "@/state/use-note-timestamps";
 
-/** A note's card in the notes list; nothing for notes without a title (empty or deleted). */
+/** Whether the note (with its text) is still loading. */
+function useNoteLoading(entryId: string): boolean {
+  return useCoState(Entry, entryId, { resolve: { text: true }, select: (note) => note.$jazz.loadingState === "loading" });
+}
+
+/**
+ * A note's card in the notes list; nothing for notes without a title (empty or deleted). While the
+ * note loads, a blank card keeps its place, so the list's end moves down as a page of cards is added.
+ */
 export function DisplayNoteOnList({ entryId }: { entryId: string }) {
+  const loading = useNoteLoading(entryId);
   const [title, preview] = useNotePreview(entryId);
   const [createdAt] = useNoteTimestamps(entryId);
   const openEntryId = useOpenEntryId();
   const { openNote } = useWorkspaceNavigation();
+  if (loading) return <div aria-hidden className="min-h-16" />;
   if (!title || createdAt == null) return null;
   return (
     <div
