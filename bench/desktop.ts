@@ -14,7 +14,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { connectPage } from "./lib/cdp.ts";
+import { chromiumAppArgs, connectPage } from "./lib/cdp.ts";
 import { FIRST_SCRIPT, LOADED_PATHS, fileServing, fileSweep, signInReady, type FileServing, type SweepRow } from "./lib/page-probes.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { serveFolder } from "./lib/static-server.ts";
@@ -193,19 +193,7 @@ async function chromiumRun(
   const launched = Date.now();
   const child = spawn(
     chromiumBinary,
-    [
-      `--app=${origin}/`,
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      `--user-data-dir=${profile}`,
-      `--remote-debugging-address=127.0.0.1`,
-      `--remote-debugging-port=${port}`,
-      "--window-size=800,600",
-    ],
+    chromiumAppArgs(origin, profile, port),
     { stdio: "ignore" },
   );
   try {

@@ -29,7 +29,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import type { WebDriver } from "selenium-webdriver";
 import { serveWithBridge } from "./lib/bridge-standin.ts";
-import { connectPage } from "./lib/cdp.ts";
+import { chromiumAppArgs, connectPage } from "./lib/cdp.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
@@ -187,19 +187,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
   const launched = Date.now();
   const child = spawn(
     chromiumBinary,
-    [
-      `--app=${origin}/`,
-      "--no-sandbox",
-      "--disable-gpu",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      `--user-data-dir=${profileDir}`,
-      "--remote-debugging-address=127.0.0.1",
-      `--remote-debugging-port=${port}`,
-      "--window-size=800,600",
-    ],
+    chromiumAppArgs(origin, profileDir, port),
     { stdio: "ignore" },
   );
   try {

@@ -13,7 +13,7 @@ cmake --build build/fuzz -j"$(nproc)"
 ctest --test-dir build/fuzz --output-on-failure -j"$(nproc)"
 
 echo "== type checks"
-for cfg in apps/frontend-native-2/tsconfig.json packages/*/tsconfig.json services/tsconfig.json e2e/tsconfig.json; do
+for cfg in apps/frontend-native-2/tsconfig.json packages/*/tsconfig.json services/tsconfig.json e2e/tsconfig.json bench/tsconfig.json; do
   [ -f "$cfg" ] || continue
   echo "tsc -p $cfg"
   npx tsc --noEmit -p "$cfg"

@@ -47,3 +47,20 @@ export async function connectPage(port: number, timeoutMs = 30_000): Promise<Pag
     close: () => socket.close(),
   };
 }
+
+/** Chromium's switches for an app-mode window on the origin, with its own profile and a debugging port. */
+export function chromiumAppArgs(origin: string, profileDir: string, port: number): string[] {
+  return [
+    `--app=${origin}/`,
+    "--no-sandbox",
+    "--disable-gpu",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${profileDir}`,
+    "--remote-debugging-address=127.0.0.1",
+    `--remote-debugging-port=${port}`,
+    "--window-size=800,600",
+  ];
+}
