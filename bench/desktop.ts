@@ -14,7 +14,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromiumAppArgs, connectPage } from "./lib/cdp.ts";
+import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
 import { FIRST_SCRIPT, LOADED_PATHS, fileServing, fileSweep, signInReady, type FileServing, type SweepRow } from "./lib/page-probes.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { serveFolder } from "./lib/static-server.ts";
@@ -197,15 +197,8 @@ async function chromiumRun(
     { stdio: "ignore" },
   );
   try {
-    const page = await connectPage(port);
+    const page = await connectPageOn(port, origin);
     const run = <T>(body: string) => page.evaluate<T>(`(async () => { ${body} })()`);
-    // The window opens on a blank page first; wait until the UI's own document is the one we talk to.
-    for (const end = Date.now() + 30_000; ; ) {
-      const href = await page.evaluate<string>("location.href").catch(() => "");
-      if (href.startsWith(origin)) break;
-      if (Date.now() > end) throw new Error(`Chromium did not open ${origin}`);
-      await new Promise((resolve) => setTimeout(resolve, 10));
-    }
     const firstScript = await run<number>(FIRST_SCRIPT);
     const signIn = measure.signIn ? await run<number | null>(signInReady(20_000)) : null;
     const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };

@@ -29,7 +29,7 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import type { WebDriver } from "selenium-webdriver";
 import { serveWithBridge } from "./lib/bridge-standin.ts";
-import { chromiumAppArgs, connectPage } from "./lib/cdp.ts";
+import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
@@ -191,13 +191,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
     { stdio: "ignore" },
   );
   try {
-    const page = await connectPage(port);
-    for (const end = Date.now() + 30_000; ; ) {
-      const href = await page.evaluate<string>("location.href").catch(() => "");
-      if (href.startsWith(origin)) break;
-      if (Date.now() > end) throw new Error(`Chromium did not open ${origin}`);
-      await sleep(10);
-    }
+    const page = await connectPageOn(port, origin);
     // The page may replace its document on the way (which ends an evaluation): evaluate again until the
     // limit; the moment comes from the page's clock either way.
     let ready: WorkspaceReady | null = null;

@@ -64,3 +64,17 @@ export function chromiumAppArgs(origin: string, profileDir: string, port: number
     "--window-size=800,600",
   ];
 }
+
+/**
+ * The page of the Chromium listening on `port`, once its document is on `origin`: an app window opens on a
+ * blank page first, and the UI's own document is the one to talk to.
+ */
+export async function connectPageOn(port: number, origin: string, timeoutMs = 30_000): Promise<PageSession> {
+  const page = await connectPage(port, timeoutMs);
+  for (const end = Date.now() + timeoutMs; ; ) {
+    const href = await page.evaluate<string>("location.href").catch(() => "");
+    if (href.startsWith(origin)) return page;
+    if (Date.now() > end) throw new Error(`Chromium did not open ${origin}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
