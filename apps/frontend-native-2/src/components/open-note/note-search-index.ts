@@ -26,13 +26,18 @@ async function timed<T>(opKind: string, run: () => T | Promise<T>, details?: (re
  */
 let kept: { key: string; index: IncrementalNoteIndex } | null = null;
 
+/** Logs that the search runs in the page: no worker could start, or the one running broke. */
+function warnSearchingInPage(error: unknown): void {
+  logger().warn("Search worker unavailable, searching in the page", { error });
+}
+
 /** The searcher in a worker of its own, or none where the page cannot start one (it then searches by itself). */
 function workerSearcher(): NoteSearcherPart | undefined {
   try {
     const worker = new Worker(new URL("./note-search.worker.ts", import.meta.url), { type: "module", name: "note-search" });
     return new SearchWorkerClient(worker as unknown as SearchWorkerEndpoint);
   } catch (error) {
-    logger().warn("Search worker unavailable, searching in the page", { error });
+    warnSearchingInPage(error);
     return undefined;
   }
 }
@@ -45,7 +50,7 @@ function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
       key,
       index: new IncrementalNoteIndex({
         searcher: workerSearcher,
-        onFallback: (error) => logger().warn("Search worker unavailable, searching in the page", { error }),
+        onFallback: warnSearchingInPage,
       }),
     };
   }
