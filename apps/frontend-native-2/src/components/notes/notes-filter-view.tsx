@@ -10,7 +10,7 @@ import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { DisplayNoteOnList } from "./display-note-on-list";
 import { isFilterEmpty, memberFilterLabel, useNoteFilter } from "./note-filter-store";
 import { useFilteredNoteIds, useWorkspaceNoteFilter } from "./use-filtered-note-ids";
-import { usePagedList } from "./use-paged-list";
+import { usePageCount, usePagedList } from "./use-paged-list";
 
 function TagFilterSet() {
   const workspaceId = useCurrentWorkspaceId();
@@ -80,8 +80,10 @@ function NoteListingHeader() {
 
 /** The "Notes" tab: filter controls above the cards of the notes the filter keeps, drawn a page at a time. */
 export function NotesFilterView() {
-  const noteIds = useFilteredNoteIds();
-  const { shown, hasMore, endRef } = usePagedList(noteIds);
+  const pages = usePageCount();
+  // One more than shown, so that the list knows whether there is a next page.
+  const noteIds = useFilteredNoteIds(pages.count + 1);
+  const { shown, hasMore, endRef } = usePagedList(noteIds, pages);
   return (
     <div className="flex h-full flex-col">
       <NoteListingHeader />

@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { usePagedList } from "./use-paged-list";
+import { usePageCount, usePagedList } from "./use-paged-list";
 
 /** Observers the hook made, newest last; `see` reports the observed element as in view or not. */
 const observers: FakeObserver[] = [];
@@ -24,6 +24,8 @@ class FakeObserver {
 const live = () => observers.filter((o) => !o.disconnected);
 
 const items = (n: number) => Array.from({ length: n }, (_, i) => `note-${i}`);
+/** The list as the notes list pages it: its own page count. */
+const usePaged = (list: readonly string[], pageSize: number) => usePagedList(list, usePageCount(pageSize));
 
 afterEach(() => {
   observers.length = 0;
@@ -37,14 +39,14 @@ describe("usePagedList", () => {
     ["more than a page", 25, 10, true],
   ])("%s: shows the first page only", (_name, total, shown, hasMore) => {
     vi.stubGlobal("IntersectionObserver", FakeObserver);
-    const { result } = renderHook(() => usePagedList(items(total), 10));
+    const { result } = renderHook(() => usePaged(items(total), 10));
     expect(result.current.shown).toEqual(items(total).slice(0, shown));
     expect(result.current.hasMore).toBe(hasMore);
   });
 
   it("adds a page each time the end comes into view, and stops watching once all are shown", () => {
     vi.stubGlobal("IntersectionObserver", FakeObserver);
-    const { result } = renderHook(() => usePagedList(items(25), 10));
+    const { result } = renderHook(() => usePaged(items(25), 10));
     const end = document.createElement("div");
     act(() => result.current.endRef(end));
     expect(live()).toHaveLength(1);
@@ -65,7 +67,7 @@ describe("usePagedList", () => {
 
   it("keeps what it shows when the items change, and shows new items in their place", () => {
     vi.stubGlobal("IntersectionObserver", FakeObserver);
-    const { result, rerender } = renderHook(({ list }) => usePagedList(list, 10), { initialProps: { list: items(25) } });
+    const { result, rerender } = renderHook(({ list }) => usePaged(list, 10), { initialProps: { list: items(25) } });
     act(() => result.current.endRef(document.createElement("div")));
     act(() => live()[0]!.see(true));
     rerender({ list: ["new", ...items(25)] });
@@ -74,7 +76,7 @@ describe("usePagedList", () => {
 
   it("shows every item where IntersectionObserver is missing", () => {
     vi.stubGlobal("IntersectionObserver", undefined);
-    const { result } = renderHook(() => usePagedList(items(25), 10));
+    const { result } = renderHook(() => usePaged(items(25), 10));
     expect(result.current.shown).toEqual(items(25));
     expect(result.current.hasMore).toBe(false);
   });
