@@ -89,14 +89,24 @@ export interface WorkspaceReady {
   cards: number;
   /**
    * Epoch ms of the way there: the page's first script ran (its DOMContentLoaded), the probe's first
-   * poll, and the first poll that saw the address under /app/, under the workspace, naming the newest
-   * note, and the note's editor in the page.
+   * poll, and the first poll that saw the address under /app/, the screens "Loading workspace..." (the
+   * sync account is open, the workspace loads) and "Loading notes..." (the workspace is loaded, its newest
+   * notes load), the address under the workspace, naming the newest note, and the note's editor in the page.
    */
-  phases: { firstScript: number; probe: number; app?: number; workspace?: number; note?: number; editor?: number };
+  phases: {
+    firstScript: number;
+    probe: number;
+    app?: number;
+    "workspace loading"?: number;
+    "notes loading"?: number;
+    workspace?: number;
+    note?: number;
+    editor?: number;
+  };
 }
 
 /** The names of `WorkspaceReady.phases` after the probe's start, in the order they are reached. */
-export const PHASES = ["app", "workspace", "note", "editor"] as const;
+export const PHASES = ["app", "workspace loading", "notes loading", "workspace", "note", "editor"] as const;
 
 /**
  * Polls (every 5 ms) until the newest note is ready to type, then until the notes list has drawn
@@ -113,6 +123,10 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
   let ready = null;
   for (;;) {
     seen("app", location.pathname.startsWith("/app/"));
+    // The loading screens hold little text; textContent needs no layout.
+    const shown = phases.note === undefined ? document.body?.textContent ?? "" : "";
+    seen("workspace loading", shown.includes("Loading workspace..."));
+    seen("notes loading", shown.includes("Loading notes..."));
     seen("workspace", location.pathname.startsWith("/app/" + ${JSON.stringify(workspaceId)} + "/"));
     seen("note", location.pathname.endsWith("/" + ${JSON.stringify(entryId)}));
     seen("editor", !!document.querySelector(${JSON.stringify(NOTE_EDITOR)}));
