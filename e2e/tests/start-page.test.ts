@@ -101,6 +101,18 @@ describe("The start page", () => {
     );
   });
 
+  suite.step("in an automation run the console's errors write their objects out, an error with its message", async (app) => {
+    await app.pageLoaded();
+    await app.inPage(`console.error("detail probe", { error: new Error("boom"), count: 1 }, "as text"); return null;`);
+    const logged = await waitFor(
+      "the probe among the page's console messages",
+      () => consoleMessages(app).find((message) => message.includes("detail probe")),
+      { timeoutMs: 10_000 },
+    );
+    assert.match(logged, /^CONSOLE ERROR detail probe \{"error":\{"name":"Error","message":"boom","stack":"/, logged);
+    assert.ok(logged.includes('"count":1} as text'), `the other arguments keep their place: ${JSON.stringify(logged)}`);
+  });
+
   suite.step("every script of the page is a module, and each was served", async (app) => {
     await app.pageLoaded();
     const scripts = await app.inPage<ScriptInfo[]>(`

@@ -19,6 +19,8 @@ extern const char sundew_script_link_interception_start[];
 extern const char sundew_script_link_interception_end[];
 extern const char sundew_script_bridge_world_start[];
 extern const char sundew_script_bridge_world_end[];
+extern const char sundew_script_console_detail_start[];
+extern const char sundew_script_console_detail_end[];
 }
 
 namespace sundew {
@@ -71,6 +73,7 @@ AppContext build_context() {
   c.link_interception_script = script(sundew_script_link_interception_start, sundew_script_link_interception_end);
   c.os_script_template = script(sundew_script_os_start, sundew_script_os_end);
   c.bridge_world_script = script(sundew_script_bridge_world_start, sundew_script_bridge_world_end);
+  c.console_detail_script = script(sundew_script_console_detail_start, sundew_script_console_detail_end);
   c.permissions = &permission_lists();
   c.web_files = &web_files();
   return c;

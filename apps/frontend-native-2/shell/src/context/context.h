@@ -72,6 +72,8 @@ struct AppContext {
   std::string_view os_script_template;
   // The script of the isolated bridge world.
   std::string_view bridge_world_script;
+  /** Added in automation runs only: the console's errors and warnings write their objects out. */
+  std::string_view console_detail_script;
   const PermissionLists* permissions = nullptr;
   const EmbeddedFiles* web_files = nullptr;
 };

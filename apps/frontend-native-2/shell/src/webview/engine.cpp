@@ -460,6 +460,8 @@ class GtkEngine final : public Engine {
  private:
   static std::vector<std::string> page_scripts(App& app) {
     std::vector<std::string> out;
+    // First, so that the console reads objects for every script after it.
+    if (app.launch().automation) out.emplace_back(app.context().console_detail_script);
     for (std::string_view s : app.context().page_scripts) out.emplace_back(s);
     for (std::string& s : app.plugin_page_scripts()) out.push_back(std::move(s));
     return out;
