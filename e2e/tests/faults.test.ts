@@ -1,6 +1,7 @@
 // Typing through faults: the program killed outright keeps what was typed a second before; the sync server
 // going away and coming back loses nothing typed meanwhile, which reaches the other machine once it is back;
-// two people typing into one note at the same moment both keep their words.
+// two people typing into one note at the same moment both keep their words; a trap inside the sync engine
+// reloads the page by itself.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -32,6 +33,8 @@ import {
 
 /** Sync between two programs on a loaded machine can take a while; a reconnection waits out its back-off too. */
 const SYNC_MS = 90_000;
+/** The note once Ada and Grace have typed into it at the same moment. */
+const BOTH_WORDS = ["Field notes by Ada", "kept words", "written offline and by Grace"];
 
 describe("Typing through faults", { skip: servicesMode !== "none" && "the suite takes the sync server away itself" }, () => {
   let services: LocalServices | undefined;
@@ -131,8 +134,20 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
     await intoEditor(grace!.driver);
     await placeCaret(grace!.driver, "written offline", "written offline".length);
     await Promise.all([typeKeys(again(), " by Ada"), typeKeys(grace!.driver, " and by Grace")]);
-    const both = ["Field notes by Ada", "kept words", "written offline and by Grace"];
-    await noteReads(again(), both, "both people's words on Ada's machine", SYNC_MS);
-    await noteReads(grace!.driver, both, "both people's words on Grace's machine", SYNC_MS);
+    await noteReads(again(), BOTH_WORDS, "both people's words on Ada's machine", SYNC_MS);
+    await noteReads(grace!.driver, BOTH_WORDS, "both people's words on Grace's machine", SYNC_MS);
+  });
+
+  test("a trap inside the sync engine reloads the page by itself, and the note comes back", async () => {
+    const driver = grace!.driver;
+    // A mark that lives as long as this page does, and a trap the engine would raise, left unhandled.
+    await driver.executeScript(`
+      window.beforeTrap = true;
+      setTimeout(() => Promise.reject(new WebAssembly.RuntimeError("Out of bounds memory access")));
+    `);
+    await waitFor("the page to reload", async () => !(await driver.executeScript<boolean>("return window.beforeTrap === true")), {
+      timeoutMs: 30_000,
+    });
+    await noteReads(driver, BOTH_WORDS, "the note after the automatic reload", 30_000);
   });
 });

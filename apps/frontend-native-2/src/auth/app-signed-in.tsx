@@ -6,11 +6,15 @@ import { JazzReactProviderWithClerk } from "jazz-tools/react";
 import { useState, type ReactNode } from "react";
 import { AppLoggedInMinShell } from "@/components/app-shell/app-min-shells";
 import { JAZZ_HOST } from "@/env";
+import { watchSyncEngine } from "@/state/sync-engine-fault";
 import { queryClient } from "@/trpc/query-client";
 import { getTrpcClient } from "@/trpc/trpc-client";
 import { TRPCProvider } from "@/trpc/trpc-context";
 
 type SyncPeer = `ws://${string}` | `wss://${string}`;
+
+// Once per page, as the sync engine arrives with this module.
+watchSyncEngine();
 
 /** The providers of the signed-in area: sync, the query cache, the typed RPC client, and the window frame. */
 export function AppSignedIn({ children }: { children: ReactNode }) {
