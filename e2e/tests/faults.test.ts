@@ -89,10 +89,16 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
       timeoutMs: 60_000,
     });
     await again().get(noteUrl);
-    const blocks = await waitFor("the note to load after the kill", async () => {
+    // The local store and the sync server may each hold a later keystroke, and hand it over at different
+    // moments: take the note once it has read the same for two seconds.
+    let last = { text: "", since: 0 };
+    const blocks = await waitFor("the note to load after the kill and settle", async () => {
       const shown = await blockTexts(again());
-      return shown[0] === "Field notes" ? shown : undefined;
-    }, { timeoutMs: 30_000 });
+      if (shown[0] !== "Field notes") return undefined;
+      const text = JSON.stringify(shown);
+      if (text !== last.text) last = { text, since: Date.now() };
+      return Date.now() - last.since >= 2_000 ? shown : undefined;
+    }, { timeoutMs: 30_000, intervalMs: 250 });
     assert.equal(blocks.length, 2, `the note keeps both paragraphs: ${JSON.stringify(blocks)}`);
     assert.ok(blocks[1]!.startsWith("kept words"), `the words typed before the kill: ${JSON.stringify(blocks)}`);
     // Go on from a known text, whatever the last keystrokes left.
