@@ -4,16 +4,25 @@
 (() => {
   const LIMIT = 4000;
   const render = (value) => {
-    const seen = new WeakSet();
+    // The objects on the way from the root to the item being written: an object met again among them
+    // is a cycle ("[circular]"); one met again elsewhere is only shared and is written again.
+    // `written` holds what was handed to JSON (an error's replacement), which is the holder of the
+    // next items, beside the object it stands for in `ancestors`.
+    const ancestors = [];
+    const written = [];
     try {
-      const text = JSON.stringify(value, (_key, item) => {
-        if (item instanceof Error) return { name: item.name, message: item.message, stack: item.stack, cause: item.cause, ...item };
-        if (typeof item === "bigint") return String(item);
-        if (item !== null && typeof item === "object") {
-          if (seen.has(item)) return "[circular]";
-          seen.add(item);
+      const text = JSON.stringify(value, function (_key, item) {
+        while (written.length && written[written.length - 1] !== this) {
+          written.pop();
+          ancestors.pop();
         }
-        return item;
+        if (typeof item === "bigint") return String(item);
+        if (item === null || typeof item !== "object") return item;
+        if (ancestors.includes(item)) return "[circular]";
+        const out = item instanceof Error ? { name: item.name, message: item.message, stack: item.stack, cause: item.cause, ...item } : item;
+        ancestors.push(item);
+        written.push(out);
+        return out;
       });
       if (text === undefined) return String(value);
       return text.length > LIMIT ? `${text.slice(0, LIMIT)}...` : text;
