@@ -19,6 +19,11 @@
 //                storage), so Chromium opens the same workspace. One untimed launch fills its profile from
 //                the sync server, then the same launches and figures as the shell.
 // Targets: workspace ready faster than the peer; memory at most 0.7x the peer.
+// Looking into a launch: BENCH_TRACE=1 prints, for each stretch between two phases, how long the page's
+// main thread was busy and the IndexedDB requests it made (with the median wait for an answer);
+// BENCH_SHELL_ENV holds shell lines run before each start of the shell (for JavaScriptCore's JSC_*
+// switches); BENCH_SHELL_SHUTDOWN=1 ends each timed launch with "Shutdown", so that the engine writes
+// what it writes at its end (JSC_samplingProfilerPath's profile).
 // Needs a display (scripts/with-display.sh), the built shell and Chromium. The local services are started
 // on their fixed ports (waiting while another run holds them) unless SUNDEW_BENCH_SERVICES=external says
 // they already run. Run: scripts/with-display.sh npx tsx bench/workspace.ts
@@ -31,7 +36,7 @@ import type { WebDriver } from "selenium-webdriver";
 import { serveWithBridge } from "./lib/bridge-standin.ts";
 import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
 import { treeMemory, type TreeMemory } from "./lib/proc.ts";
-import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type WorkspaceReady } from "./lib/workspace-probes.ts";
+import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
@@ -42,6 +47,7 @@ const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-nat
 const runs = Number(process.env.BENCH_RUNS ?? 3);
 const noteCount = Number(process.env.BENCH_NOTES ?? 1000);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 5000);
+const tracing = !!process.env.BENCH_TRACE;
 /**
  * Cards of a drawn notes list: the generated notes and the introduction note the new workspace began
  * with, as far as the list's first page goes.
@@ -137,7 +143,7 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     const launched = Number(fs.readFileSync(launchFile, "utf8"));
     let ready: WorkspaceReady | null = null;
     for (const end = launched + READY_LIMIT_MS; !ready && Date.now() < end; ) {
-      ready = await inDriver<WorkspaceReady | null>(driver, workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes, end - Date.now())).catch(() => null);
+      ready = await inDriver<WorkspaceReady | null>(driver, workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes, end - Date.now(), tracing)).catch(() => null);
       if (!ready) await sleep(50);
     }
     const launch: Launch = ready
@@ -146,6 +152,13 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     if (withMemory && ready) {
       await sleep(settleMs);
       launch.memory = treeMemory(pid);
+    }
+    if (process.env.BENCH_SHELL_SHUTDOWN) {
+      // Ends the program itself (as a person would), so that it writes what it keeps until its end.
+      const { chooseEndingItem } = await import("../e2e/src/signin-program.ts");
+      await chooseEndingItem(driver, "Shutdown");
+      const shellPid = pid;
+      await waitFor("the program to end", () => !isRunning(shellPid), { timeoutMs: 30_000 });
     }
     return launch;
   } finally {
@@ -159,7 +172,33 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
 function phaseLine(ready: WorkspaceReady, launched: number): string {
   const { phases } = ready;
   const steps: [string, number | undefined][] = [["first script", phases.firstScript], ["probe", phases.probe], ...PHASES.map((name): [string, number | undefined] => [name, phases[name]]), ["ready", ready.at]];
-  return steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ");
+  const line = steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ");
+  return ready.trace ? `${line}${traceLines(ready.trace, steps)}` : line;
+}
+
+/**
+ * For each stretch between two phases the probe saw (from the address under /app/ on): the IndexedDB
+ * requests asked in it, the transactions they came in, the median wait for an answer, and how long
+ * the main thread was busy (stretches of 8 ms or more without a timer).
+ */
+function traceLines(trace: PageTrace, steps: [string, number | undefined][]): string {
+  const seen = steps.slice(2).filter((step): step is [string, number] => step[1] !== undefined);
+  const lines: string[] = [];
+  for (let i = 1; i < seen.length; i++) {
+    const [from, start] = seen[i - 1];
+    const [to, end] = seen[i];
+    if (end <= start) continue;
+    const asked = trace.requests.filter(([at]) => at >= start && at < end);
+    const waits = asked.filter(([, answered]) => answered > 0).map(([at, answered]) => answered - at).sort((a, b) => a - b);
+    const transactions = trace.transactions.filter((at) => at >= start && at < end).length;
+    const busy = trace.blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);
+    const wait = waits.length ? `, answered in ${median(waits).toFixed(1)} ms (median)` : "";
+    lines.push(
+      `\n      ${from} -> ${to} (${(end - start).toFixed(0)} ms): main thread busy ${busy.toFixed(0)} ms; ` +
+        `IndexedDB ${asked.length} requests in ${transactions} transactions${wait}`,
+    );
+  }
+  return lines.join("");
 }
 
 /** A script in the page through WebDriver (awaited); rejects with the page's error. */
@@ -197,7 +236,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
     let ready: WorkspaceReady | null = null;
     for (const end = launched + READY_LIMIT_MS; !ready && Date.now() < end; ) {
       ready = await page
-        .evaluate<WorkspaceReady | null>(`(async () => { ${workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes, end - Date.now())} })()`)
+        .evaluate<WorkspaceReady | null>(`(async () => { ${workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes, end - Date.now(), tracing)} })()`)
         .catch(() => null);
       if (!ready) await sleep(50);
     }
@@ -237,7 +276,8 @@ async function main() {
   const launchFile = path.join(work, "shell-launch");
   const wrapper = path.join(work, "shell-wrapper.sh");
   // As in desktop.ts: the wrapper notes the launch and restores the shell's own compositing choice (off).
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
+  // BENCH_SHELL_ENV adds shell lines before the start (e.g. `export JSC_useSamplingProfiler=1`).
+  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\n${process.env.BENCH_SHELL_ENV ?? ""}\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
   process.env.SUNDEW_E2E_SHELL = wrapper;
   const stopServices = await localServices();
   const { RunningApp } = await import("../e2e/src/app.ts");

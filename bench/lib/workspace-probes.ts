@@ -85,6 +85,8 @@ export interface WorkspaceReady {
   focused: boolean;
   /** Whether it held the focus by the end of the wait for the notes list. */
   focusedLater: boolean;
+  /** With `trace`: what the page waited on and how busy its main thread was on the way. */
+  trace?: PageTrace;
   /** Note cards the list had drawn when the probe ended. */
   cards: number;
   /**
@@ -105,16 +107,63 @@ export interface WorkspaceReady {
   };
 }
 
+/** Epoch ms figures of a traced launch, from the probe's first poll on. */
+export interface PageTrace {
+  /** IndexedDB requests: asked, answered (0 when never answered). */
+  requests: [number, number][];
+  /** IndexedDB transactions begun. */
+  transactions: number[];
+  /** Stretches of at least 8 ms in which the main thread ran no timer: start, length. */
+  blocks: [number, number][];
+}
+
+/**
+ * Records, from the moment it runs until the document ends, every IndexedDB request and transaction
+ * the page makes (through the prototypes, so the storage's own calls are seen) and every stretch of
+ * 8 ms or more in which a zero-delay timer chain could not run (the main thread was busy).
+ */
+const TRACE_HOOKS = `
+  if (!globalThis.__benchTrace) {
+    const trace = (globalThis.__benchTrace = { requests: [], transactions: [], blocks: [] });
+    const now = () => performance.timeOrigin + performance.now();
+    const hook = (proto, name) => {
+      const original = proto[name];
+      if (typeof original !== "function") return;
+      proto[name] = function (...args) {
+        const request = original.apply(this, args);
+        const entry = [now(), 0];
+        trace.requests.push(entry);
+        request.addEventListener("success", () => { entry[1] = now(); });
+        return request;
+      };
+    };
+    for (const name of ["get", "getAll", "getAllKeys", "getKey", "count", "openCursor", "put", "add", "delete"]) hook(IDBObjectStore.prototype, name);
+    for (const name of ["get", "getAll", "getAllKeys", "getKey", "count", "openCursor"]) hook(IDBIndex.prototype, name);
+    const transaction = IDBDatabase.prototype.transaction;
+    IDBDatabase.prototype.transaction = function (...args) {
+      trace.transactions.push(now());
+      return transaction.apply(this, args);
+    };
+    let last = now();
+    const tick = () => {
+      const at = now();
+      if (at - last >= 8) trace.blocks.push([last, at - last]);
+      last = at;
+      setTimeout(tick, 0);
+    };
+    setTimeout(tick, 0);
+  }`;
+
 /** The names of `WorkspaceReady.phases` after the probe's start, in the order they are reached. */
 export const PHASES = ["app", "workspace loading", "notes loading", "workspace", "note", "editor"] as const;
 
 /**
  * Polls (every 5 ms) until the newest note is ready to type, then until the notes list has drawn
  * (at least `cardCount` cards, no change for two seconds); resolves to the moment it was ready, or
- * null after the time limit.
+ * null after the time limit. With `trace`, the result also holds the page's trace (TRACE_HOOKS).
  */
-export function workspaceReady(workspaceId: string, entryId: string, title: string, cardCount: number, limitMs: number): string {
-  return `
+export function workspaceReady(workspaceId: string, entryId: string, title: string, cardCount: number, limitMs: number, trace = false): string {
+  return `${trace ? TRACE_HOOKS : ""}
   const end = Date.now() + ${limitMs};
   const sleep = () => new Promise((resolve) => setTimeout(resolve, 5));
   const navigation = performance.getEntriesByType("navigation")[0];
@@ -123,8 +172,9 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
   let ready = null;
   for (;;) {
     seen("app", location.pathname.startsWith("/app/"));
-    // The loading screens hold little text; textContent needs no layout.
-    const shown = phases.note === undefined ? document.body?.textContent ?? "" : "";
+    // The loading screens hold little text; textContent needs no layout. Once "Loading notes..." has
+    // shown, no later phase is told by text, so the probe stops reading it.
+    const shown = phases["notes loading"] === undefined ? document.body?.textContent ?? "" : "";
     seen("workspace loading", shown.includes("Loading workspace..."));
     seen("notes loading", shown.includes("Loading notes..."));
     seen("workspace", location.pathname.startsWith("/app/" + ${JSON.stringify(workspaceId)} + "/"));
@@ -144,5 +194,5 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
     else if (cards >= ${cardCount} && Date.now() - since >= 2000) break;
   }
   const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
-  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases };`;
+  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases, trace: globalThis.__benchTrace };`;
 }
