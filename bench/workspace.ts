@@ -35,7 +35,7 @@ import { fileURLToPath } from "node:url";
 import type { WebDriver } from "selenium-webdriver";
 import { serveWithBridge } from "./lib/bridge-standin.ts";
 import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
-import { treeMemory, type TreeMemory } from "./lib/proc.ts";
+import { processTree, treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
@@ -154,11 +154,12 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
       launch.memory = treeMemory(pid);
     }
     if (process.env.BENCH_SHELL_SHUTDOWN) {
-      // Ends the program itself (as a person would), so that it writes what it keeps until its end.
+      // Ends the program itself (as a person would) and waits for its web processes too, so that the
+      // engine writes what it writes at its end before the harness stops what is left.
       const { chooseEndingItem } = await import("../e2e/src/signin-program.ts");
+      const tree = processTree(pid);
       await chooseEndingItem(driver, "Shutdown");
-      const shellPid = pid;
-      await waitFor("the program to end", () => !isRunning(shellPid), { timeoutMs: 30_000 });
+      await waitFor("the program and its web processes to end", () => !tree.some(isRunning), { timeoutMs: 30_000 });
     }
     return launch;
   } finally {
