@@ -29,7 +29,7 @@ export function FullContentError({
         className,
       )}
     >
-      <Glows colorClassName="bg-destructive/20" />
+      <Glows tone="destructive" />
       <div {...dragRegion} className="relative flex max-w-md flex-col items-center gap-4 text-center">
         <AlertCircleIcon className="h-16 w-16 animate-bounce text-destructive" />
         <h1 className="text-2xl font-bold">{title}</h1>
