@@ -15,7 +15,9 @@ describe("Closing the window", () => {
   });
 
   suite.step("pressing Alt+F4 on the window hides it", async (app) => {
+    // The key goes to the focused window: wait until the window manager has given it the focus.
     await app.x11.activate(window);
+    await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
     await app.x11.press("alt+F4");
     await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
     assert.deepEqual(await app.x11.windowsTitled(windowTitle), [], "no visible window is left");
