@@ -228,7 +228,12 @@ describe("Tags, collections and todo items", () => {
     await openFromNotesList(driver, "Project kickoff", noteId);
     await openBadge(driver, TAG, "tagId");
     const field = await visible(driver, '[role="dialog"] input[aria-label="Name"]');
-    await field.click();
+    // The dialog places its own first focus as it opens: the keys go to the name only once it holds the focus.
+    const nameFocused = () => driver.executeScript<boolean>('return document.activeElement?.getAttribute("aria-label") === "Name";');
+    await waitFor("the name field to take the focus", async () => {
+      if (!(await nameFocused())) await field.click();
+      return nameFocused();
+    });
     await chord(driver, "a");
     await typeKeys(driver, RENAMED_TAG);
     const renamed = [RENAMED_TAG, COLLECTION, TODO].join();
