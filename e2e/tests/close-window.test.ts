@@ -1,7 +1,8 @@
 // Closing the window: it hides, the program and its page go on, and starting the program again brings it back.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
-import { startPage, waitFor, windowTitle, within, withRunningApp } from "../src/index.ts";
+import { hidden, shownWithFocus } from "../src/desktop-windows.ts";
+import { startPage, windowTitle, within, withRunningApp } from "../src/index.ts";
 
 describe("Closing the window", () => {
   const suite = withRunningApp("close-window");
@@ -17,9 +18,9 @@ describe("Closing the window", () => {
   suite.step("pressing Alt+F4 on the window hides it", async (app) => {
     // The key goes to the focused window: wait until the window manager has given it the focus.
     await app.x11.activate(window);
-    await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
+    await shownWithFocus(app, window);
     await app.x11.press("alt+F4");
-    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
+    await hidden(app, window);
     assert.deepEqual(await app.x11.windowsTitled(windowTitle), [], "no visible window is left");
     assert.deepEqual(
       await app.x11.windowsTitled(windowTitle, { includeHidden: true }),
@@ -38,8 +39,7 @@ describe("Closing the window", () => {
     const second = app.startAgain();
     const status = await within("the second process to exit", second.exited, 20_000);
     assert.deepEqual(status, { code: 0, signal: null }, "exit status of the second process");
-    await waitFor("the window to show again", () => app.x11.isViewable(window));
-    await waitFor("the window to have the focus", async () => (await app.x11.activeWindow()) === window);
+    await shownWithFocus(app, window);
     assert.deepEqual(await app.x11.windowsTitled(windowTitle), [window]);
     const geometry = await app.x11.geometry(window);
     assert.deepEqual({ width: geometry.width, height: geometry.height }, { width: 800, height: 600 });
@@ -48,7 +48,6 @@ describe("Closing the window", () => {
 
   suite.step("closing it once more hides it again", async (app) => {
     await app.x11.press("alt+F4");
-    await waitFor("the window to be hidden", async () => !(await app.x11.isViewable(window)));
-    assert.equal(app.running, true, `process ${app.pid} is still running`);
+    await hidden(app, window);
   });
 });
