@@ -17,13 +17,16 @@
 //                first loads a stand-in of the shell's bridge (lib/bridge-standin.ts): the sign-in and the
 //                sync account are the shell's own (its stored authorization value and the page's local
 //                storage), so Chromium opens the same workspace. One untimed launch fills its profile from
-//                the sync server, then the same launches and figures as the shell.
+//                the sync server, then the same launches and figures as the shell. The programs take turns,
+//                one launch each a round, so that a change of the machine's load weighs on each alike.
 // Targets: workspace ready faster than the peer; memory at most 0.7x the peer.
-// Looking into a launch: BENCH_TRACE=1 prints, for each stretch between two phases, how long the page's
-// main thread was busy and the IndexedDB requests it made (with the median wait for an answer);
-// BENCH_SHELL_ENV holds shell lines run before each start of the shell (for JavaScriptCore's JSC_*
-// switches); BENCH_SHELL_SHUTDOWN=1 ends each timed launch with "Shutdown", so that the engine writes
-// what it writes at its end (JSC_samplingProfilerPath's profile).
+// Looking into a launch: BENCH_TRACE=1 prints, for each stretch between two phases from the probe's start
+// on, how long the page's main thread was busy and the IndexedDB requests it made (with the median wait for
+// an answer); BENCH_SHELL_ENV holds shell lines run before each start of the shell (for JavaScriptCore's
+// JSC_* switches); BENCH_SHELL_COMPARE names a second shell binary (another build, with its own web UI)
+// that takes its turn beside the shell in every round (before it in every second round), with the same
+// figures and its ratios; BENCH_SHELL_SHUTDOWN=1 ends each timed launch with "Shutdown", so that the engine
+// writes what it writes at its end (JSC_samplingProfilerPath's profile).
 // Needs a display (scripts/with-display.sh), the built shell and Chromium. The local services are started
 // on their fixed ports (waiting while another run holds them) unless SUNDEW_BENCH_SERVICES=external says
 // they already run. Run: scripts/with-display.sh npx tsx bench/workspace.ts
@@ -42,6 +45,7 @@ import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const shellBinary = process.env.SUNDEW_BENCH_SHELL ?? path.join(repo, "build/shell/sundew-notes");
+const compareBinary = process.env.BENCH_SHELL_COMPARE;
 const chromiumBinary = process.env.BENCH_CHROMIUM ?? "chromium";
 const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-native-2/dist");
 const runs = Number(process.env.BENCH_RUNS ?? 3);
@@ -183,7 +187,7 @@ function phaseLine(ready: WorkspaceReady, launched: number): string {
  * the main thread was busy (stretches of 8 ms or more without a timer).
  */
 function traceLines(trace: PageTrace, steps: [string, number | undefined][]): string {
-  const seen = steps.slice(2).filter((step): step is [string, number] => step[1] !== undefined);
+  const seen = steps.slice(1).filter((step): step is [string, number] => step[1] !== undefined);
   const lines: string[] = [];
   for (let i = 1; i < seen.length; i++) {
     const [from, start] = seen[i - 1];
@@ -273,24 +277,30 @@ function readyLine(label: string, launches: Launch[]): { value: number | null; t
   };
 }
 
+/** A wrapper that notes the launch and starts `binary`, for WebKitWebDriver to start as the program. */
+function shellWrapper(name: string, binary: string, launchFile: string): string {
+  const wrapper = path.join(work, name);
+  // As in desktop.ts: the wrapper restores the shell's own compositing choice (off).
+  // BENCH_SHELL_ENV adds shell lines before the start (e.g. `export JSC_useSamplingProfiler=1`).
+  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\n${process.env.BENCH_SHELL_ENV ?? ""}\nexec '${binary}' "$@"\n`, { mode: 0o755 });
+  return wrapper;
+}
+
 async function main() {
   const launchFile = path.join(work, "shell-launch");
-  const wrapper = path.join(work, "shell-wrapper.sh");
-  // As in desktop.ts: the wrapper notes the launch and restores the shell's own compositing choice (off).
-  // BENCH_SHELL_ENV adds shell lines before the start (e.g. `export JSC_useSamplingProfiler=1`).
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\n${process.env.BENCH_SHELL_ENV ?? ""}\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
+  const wrapper = shellWrapper("shell-wrapper.sh", shellBinary, launchFile);
+  const compareWrapper = compareBinary ? shellWrapper("compare-wrapper.sh", compareBinary, launchFile) : null;
   process.env.SUNDEW_E2E_SHELL = wrapper;
   const stopServices = await localServices();
   const { RunningApp } = await import("../e2e/src/app.ts");
   const shell: Launch[] = [];
+  const compared: Launch[] = [];
   const chromium: Launch[] = [];
   let peerNote = "";
   let bridgeNote = "";
   const app = await RunningApp.launch("bench-workspace");
   try {
     const profile = await prepareProfile(app);
-    for (let i = 0; i < runs; i++) shell.push(await shellLaunch(app, profile, launchFile, wrapper, i === runs - 1));
-
     const bridge = await serveWithBridge(webDist, {
       publishableKey: PUBLISHABLE_KEY,
       authorization: profile.authorization,
@@ -302,15 +312,26 @@ async function main() {
     try {
       const profileDir = fs.mkdtempSync(path.join(work, "chromium-"));
       // The first launch fills Chromium's own store from the sync server; it is not timed.
-      const warm = await chromiumLaunch(0, bridge.origin, profileDir, profile, false);
-      if (warm.readyMs === null) {
-        peerNote = "the UI in Chromium did not open the newest note within the limit";
-      } else {
-        console.log(`Chromium's first launch (fills its store from the sync server): ${ms(warm.readyMs)}`);
-        for (let i = 0; i < runs; i++) chromium.push(await chromiumLaunch(i + 1, bridge.origin, profileDir, profile, i === runs - 1));
+      const warm = await chromiumLaunch(0, bridge.origin, profileDir, profile, false).catch((error: unknown) => {
+        peerNote = `the UI in Chromium failed: ${error instanceof Error ? error.message : String(error)}`;
+        return null;
+      });
+      if (warm?.readyMs === null) peerNote = "the UI in Chromium did not open the newest note within the limit";
+      else if (warm) console.log(`Chromium's first launch (fills its store from the sync server): ${ms(warm.readyMs)}`);
+      // The programs take turns, so that a change of the machine's load weighs on each alike.
+      for (let i = 0; i < runs; i++) {
+        const last = i === runs - 1;
+        // The two shells swap places every round: a launch may be slower right after another shell's.
+        const shells: [Launch[], string][] = [[shell, wrapper]];
+        if (compareWrapper) shells.splice(i % 2, 0, [compared, compareWrapper]);
+        for (const [launches, binary] of shells) launches.push(await shellLaunch(app, profile, launchFile, binary, last));
+        if (peerNote) continue;
+        try {
+          chromium.push(await chromiumLaunch(i + 1, bridge.origin, profileDir, profile, last));
+        } catch (error) {
+          peerNote = `the UI in Chromium failed: ${error instanceof Error ? error.message : String(error)}`;
+        }
       }
-    } catch (error) {
-      peerNote = `the UI in Chromium failed: ${error instanceof Error ? error.message : String(error)}`;
     } finally {
       bridgeNote = `stand-in bridge commands: ${[...bridge.calls].map(([cmd, n]) => `${cmd.replace(/^plugin:/, "")} ${n}`).join(", ")}`;
       if (bridge.unknown.size) bridgeNote += `; answered null: ${[...bridge.unknown].join(", ")}`;
@@ -326,17 +347,25 @@ async function main() {
   const s = readyLine("shell", shell);
   const c = readyLine("chromium", chromium);
   console.log(s.text);
+  const other = compareWrapper ? readyLine("compared", compared) : null;
+  if (other) console.log(other.text);
   console.log(chromium.length ? c.text : `  chromium  n/a (${peerNote})`);
   if (chromium.length && c.value === null) console.log(`  (${peerNote || "no launch reached the workspace"})`);
   console.log(`  ${bridgeNote}`);
   const readyRatio = s.value !== null && c.value !== null ? s.value / c.value : null;
   console.log(`  shell / chromium = ${readyRatio === null ? "n/a" : `${readyRatio.toFixed(2)}x`} (target < 1.00x)`);
+  if (other) {
+    const ratio = (a: number | null, b: number | null) => (a !== null && b !== null ? `${(a / b).toFixed(2)}x` : "n/a");
+    console.log(`  compared (${compareBinary}) / shell = ${ratio(other.value, s.value)}, / chromium = ${ratio(other.value, c.value)}`);
+  }
   summary.push(`workspace ready (${noteCount} notes): shell ${ms(s.value)}, chromium ${ms(c.value)}${readyRatio === null ? "" : ` (${readyRatio.toFixed(2)}x, target < 1.00x)`}`);
 
   const sm = shell.at(-1)?.memory;
   const cm = chromium.at(-1)?.memory;
   console.log(`\nMemory, PSS of the process tree with the workspace of ${noteCount} notes open and idle:`);
   console.log(`  shell    ${sm ? memoryLine(sm) : "n/a"}`);
+  const om = compared.at(-1)?.memory;
+  if (compareWrapper) console.log(`  compared ${om ? memoryLine(om) : "n/a"}`);
   console.log(`  chromium ${cm ? memoryLine(cm) : `n/a${peerNote ? ` (${peerNote})` : ""}`}`);
   const memoryRatio = sm && cm ? sm.totalMiB / cm.totalMiB : null;
   console.log(`  shell / chromium = ${memoryRatio === null ? "n/a" : `${memoryRatio.toFixed(2)}x`} (target <= ${MEMORY_TARGET.toFixed(2)}x)`);
