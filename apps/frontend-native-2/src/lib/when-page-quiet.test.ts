@@ -23,12 +23,12 @@ async function resolvedAt(busy: [number, number][], options = { quietMs: 1_000, 
 }
 
 describe("whenPageQuiet", () => {
-  it.each([
+  it.each<[string, [number, number][], number]>([
     ["a page free from the start", [], 1_000],
-    ["short tasks within the slack", [[100, 120], [500, 520], [900, 915]] as [number, number][], 1_000],
+    ["short tasks within the slack", [[100, 120], [500, 520], [900, 915]], 1_000],
     ["a busy start", [[0, 2_400]], 3_400],
     ["busy stretches with gaps shorter than the quiet time", [[0, 800], [1_200, 1_900], [2_500, 3_000]], 4_000],
-    ["a page that never gets free", Array.from({ length: 400 }, (_, i) => [i * 100 + 10, i * 100 + 70] as [number, number]), 15_000],
+    ["a page that never gets free", Array.from({ length: 400 }, (_, i): [number, number] => [i * 100 + 10, i * 100 + 70]), 15_000],
   ])("%s", async (_case, busy, expected) => {
     const at = await resolvedAt(busy);
     // A look every 50 ms, which a busy stretch delays: it resolves at the first look that finds the time passed.
