@@ -26,6 +26,8 @@ export interface RichTextEditorProps {
   editorRef?: RefObject<Editor | null>;
   /** No typing, pasting or checkbox changes, and no writes to the value. */
   readonly?: boolean;
+  /** Told once the editor exists. */
+  onCreated?: () => void;
 }
 
 const EDITABLE_CLASSES = "prose-sm dark:prose-invert h-full w-full focus:outline-none break-words";
@@ -39,12 +41,15 @@ export function RichTextEditor({
   autofocus,
   editorRef,
   readonly = false,
+  onCreated,
 }: RichTextEditorProps) {
   // Callbacks and flags read through refs, so new props don't rebuild the editor.
   const upload = useRef(uploadFile);
   upload.current = uploadFile;
   const isReadonly = useRef(readonly);
   isReadonly.current = readonly;
+  const created = useRef(onCreated);
+  created.current = onCreated;
 
   const editor = useEditor(
     {
@@ -69,6 +74,10 @@ export function RichTextEditor({
   }, [editor, readonly]);
 
   useRefocusOnWindowFocus(editor, autofocus, editorRef);
+
+  useEffect(() => {
+    if (editor) created.current?.();
+  }, [editor]);
 
   return <EditorContent editor={editor} className="sundew-rich-text h-full w-full" />;
 }

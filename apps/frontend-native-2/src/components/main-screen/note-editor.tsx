@@ -1,6 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import type { RefObject } from "react";
 import { EntryDetailsContainer, EntryTextEditor } from "@/components/note-container";
+import { noteEditorCreated } from "@/components/notes/open-note-first";
 
 const ignoreKeys = () => {};
 
@@ -15,6 +16,7 @@ export function NoteEditor({ entryId, editorRef }: { entryId: string; editorRef:
           autofocus={null}
           onKeydown={ignoreKeys}
           editorRef={editorRef}
+          onEditorCreated={noteEditorCreated}
         />
       </div>
       <EntryDetailsContainer entryId={entryId} />

@@ -19,10 +19,12 @@ export interface EntryTextEditorProps {
   autofocus: FocusPosition | null;
   editorRef?: RefObject<Editor | null>;
   className?: string;
+  /** Told once the note's editor exists. */
+  onEditorCreated?: () => void;
 }
 
 /** The note's editor with its settings menu; uploads become the note's attachments. */
-export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, editorRef, className }: EntryTextEditorProps) {
+export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, editorRef, className, onEditorCreated }: EntryTextEditorProps) {
   const me = useAccount(SundewAccount);
   const actions = useWorkspaceActions();
   const { focusNote } = useCoreAppNavActions();
@@ -62,6 +64,7 @@ export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, ed
           placeholder={placeholder}
           {...(autofocus !== null ? { autofocus } : {})}
           {...(editorRef ? { editorRef } : {})}
+          {...(onEditorCreated ? { onCreated: onEditorCreated } : {})}
         />
       </ScrollArea>
     </div>

@@ -2,13 +2,16 @@ import { SundewWorkspace } from "@sundew/jazz-schema";
 import { liveRecords } from "@sundew/shared-model";
 import { useCoState } from "jazz-tools/react";
 import { TagsIcon, UserSearchIcon, XIcon } from "lucide-react";
+import type { ReactNode } from "react";
 import { WorkspaceMemberSelector } from "@/components/members/workspace-member-selector";
+import { useOpenEntryId } from "@/components/object-picker/workspace-search";
 import { TagSelector } from "@/components/tags";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { DisplayNoteOnList } from "./display-note-on-list";
 import { isFilterEmpty, memberFilterLabel, useNoteFilter } from "./note-filter-store";
+import { useListMayLoad } from "./open-note-first";
 import { useFilteredNoteIds, useWorkspaceNoteFilter } from "./use-filtered-note-ids";
 import { usePageCount, usePagedList } from "./use-paged-list";
 
@@ -78,27 +81,43 @@ function NoteListingHeader() {
   );
 }
 
-/** The "Notes" tab: filter controls above the cards of the notes the filter keeps, drawn a page at a time. */
+/**
+ * The "Notes" tab: filter controls above the cards of the notes the filter keeps, drawn a page at a time. The
+ * cards are read once the open note's editor is there ("No notes found." until then, as while they load).
+ */
 export function NotesFilterView() {
+  const mayLoad = useListMayLoad(useOpenEntryId() !== undefined);
+  return mayLoad ? <FilteredNotes /> : <NoteListing>{NO_NOTES}</NoteListing>;
+}
+
+const NO_NOTES = <p className="p-4 text-center text-sm text-muted-foreground">No notes found.</p>;
+
+function NoteListing({ children }: { children: ReactNode }) {
+  return (
+    <div className="flex h-full flex-col">
+      <NoteListingHeader />
+      <ScrollArea className="min-h-0 flex-1">{children}</ScrollArea>
+    </div>
+  );
+}
+
+function FilteredNotes() {
   const pages = usePageCount();
   // One more than shown, so that the list knows whether there is a next page.
   const noteIds = useFilteredNoteIds(pages.count + 1);
   const { shown, hasMore, endRef } = usePagedList(noteIds, pages);
   return (
-    <div className="flex h-full flex-col">
-      <NoteListingHeader />
-      <ScrollArea className="min-h-0 flex-1">
-        {noteIds.length === 0 ? (
-          <p className="p-4 text-center text-sm text-muted-foreground">No notes found.</p>
-        ) : (
-          <div className="flex flex-col divide-y divide-dashed">
-            {shown.map((entryId) => (
-              <DisplayNoteOnList key={entryId} entryId={entryId} />
-            ))}
-            {hasMore && <div ref={endRef} aria-hidden className="h-px" />}
-          </div>
-        )}
-      </ScrollArea>
-    </div>
+    <NoteListing>
+      {noteIds.length === 0 ? (
+        NO_NOTES
+      ) : (
+        <div className="flex flex-col divide-y divide-dashed">
+          {shown.map((entryId) => (
+            <DisplayNoteOnList key={entryId} entryId={entryId} />
+          ))}
+          {hasMore && <div ref={endRef} aria-hidden className="h-px" />}
+        </div>
+      )}
+    </NoteListing>
   );
 }
