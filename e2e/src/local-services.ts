@@ -107,7 +107,17 @@ async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServ
     stop: stopAll,
     stopSync,
     startSync: async () => {
-      if (!sync) sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
+      // While the sync server was away, a suite waiting for the ports may have taken its port for a moment (it
+      // lets go once it finds the others held): try again until it has.
+      const deadline = Date.now() + PORT_WAIT_MS;
+      while (!sync) {
+        try {
+          sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
+        } catch (error) {
+          if ((error as NodeJS.ErrnoException).code !== "EADDRINUSE" || Date.now() > deadline) throw error;
+          await new Promise((resolve) => setTimeout(resolve, 100));
+        }
+      }
     },
   };
 }
