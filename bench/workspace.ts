@@ -84,6 +84,8 @@ interface Profile {
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value: number | null | undefined) => (value == null ? "n/a" : `${value.toFixed(0)} ms`);
+const chromiumFailed = (error: unknown) =>
+  `the UI in Chromium failed: ${error instanceof Error ? error.message : String(error)}`;
 const sleep = (delay: number) => new Promise((resolve) => setTimeout(resolve, delay));
 
 function memoryLine(memory: TreeMemory): string {
@@ -313,7 +315,7 @@ async function main() {
       const profileDir = fs.mkdtempSync(path.join(work, "chromium-"));
       // The first launch fills Chromium's own store from the sync server; it is not timed.
       const warm = await chromiumLaunch(0, bridge.origin, profileDir, profile, false).catch((error: unknown) => {
-        peerNote = `the UI in Chromium failed: ${error instanceof Error ? error.message : String(error)}`;
+        peerNote = chromiumFailed(error);
         return null;
       });
       if (warm?.readyMs === null) peerNote = "the UI in Chromium did not open the newest note within the limit";
@@ -329,7 +331,7 @@ async function main() {
         try {
           chromium.push(await chromiumLaunch(i + 1, bridge.origin, profileDir, profile, last));
         } catch (error) {
-          peerNote = `the UI in Chromium failed: ${error instanceof Error ? error.message : String(error)}`;
+          peerNote = chromiumFailed(error);
         }
       }
     } finally {

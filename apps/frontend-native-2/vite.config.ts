@@ -68,5 +68,6 @@ export default defineConfig({
     name: "frontend",
     environment: "happy-dom",
     globals: true,
+    setupFiles: ["src/test-support/async-wait-setup.ts"],
   },
 });

@@ -1,6 +1,7 @@
 // The local services started in-process on their fixed ports with a fresh data folder, for a suite that
 // runs without the runner's shared services.
 import fs from "node:fs";
+import net from "node:net";
 import path from "node:path";
 import { after, before } from "node:test";
 import { repoRoot, servicesMode } from "./config.ts";
@@ -47,9 +48,47 @@ export interface LocalServices {
  */
 export async function startLocalServicesWithSync(dataDir: string, syncDbPath: string): Promise<LocalServices> {
   const deadline = Date.now() + PORT_WAIT_MS;
+  const releaseLock = await whilePortTaken(() => holdPortsLock(), deadline);
+  try {
+    // Another program (a development run of the services) may still hold the ports.
+    const services = await whilePortTaken(() => startOnce(dataDir, syncDbPath), deadline);
+    return {
+      ...services,
+      stop: async () => {
+        await services.stop();
+        await releaseLock();
+      },
+    };
+  } catch (error) {
+    await releaseLock();
+    throw error;
+  }
+}
+
+/**
+ * The suites of one run share the services' fixed ports: a suite holds this port for as long as it owns them,
+ * so that no other suite starts anything on them meanwhile, also not while a suite has taken its sync server
+ * away. The system lets it go with the process, should a suite end without stopping its services.
+ */
+const PORTS_LOCK_PORT = 4299;
+
+async function holdPortsLock(): Promise<() => Promise<void>> {
+  const server = net.createServer((socket) => socket.destroy());
+  await new Promise<void>((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(PORTS_LOCK_PORT, "127.0.0.1", () => {
+      server.off("error", reject);
+      resolve();
+    });
+  });
+  return () => new Promise<void>((resolve) => server.close(() => resolve()));
+}
+
+/** Runs `start` again every second while it fails on a taken port, until the deadline. */
+async function whilePortTaken<T>(start: () => Promise<T>, deadline: number): Promise<T> {
   for (;;) {
     try {
-      return await startOnce(dataDir, syncDbPath);
+      return await start();
     } catch (error) {
       if ((error as NodeJS.ErrnoException).code !== "EADDRINUSE" || Date.now() > deadline) throw error;
       await new Promise((resolve) => setTimeout(resolve, 1_000));
@@ -107,17 +146,7 @@ async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServ
     stop: stopAll,
     stopSync,
     startSync: async () => {
-      // While the sync server was away, a suite waiting for the ports may have taken its port for a moment (it
-      // lets go once it finds the others held): try again until it has.
-      const deadline = Date.now() + PORT_WAIT_MS;
-      while (!sync) {
-        try {
-          sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
-        } catch (error) {
-          if ((error as NodeJS.ErrnoException).code !== "EADDRINUSE" || Date.now() > deadline) throw error;
-          await new Promise((resolve) => setTimeout(resolve, 100));
-        }
-      }
+      sync ??= await startSyncServer({ port: 4200, dbPath: syncDbPath });
     },
   };
 }

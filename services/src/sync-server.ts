@@ -83,7 +83,23 @@ export async function startSyncServer(opts: SyncServerOptions): Promise<SyncServ
     node.syncManager.addPeer(peer);
   });
 
-  const port = await listen(server, opts.port);
+  const shutDownStore = async () => {
+    await node.gracefulShutdown();
+    try {
+      db.close();
+    } catch {
+      // already closed by the storage
+    }
+  };
+  let port: number;
+  try {
+    port = await listen(server, opts.port);
+  } catch (error) {
+    // A port that is taken leaves nothing open: a later start may open the same store file again.
+    wss.close();
+    await shutDownStore();
+    throw error;
+  }
   return {
     port,
     url: `ws://127.0.0.1:${port}`,
@@ -91,12 +107,7 @@ export async function startSyncServer(opts: SyncServerOptions): Promise<SyncServ
       for (const ws of sockets) ws.terminate();
       wss.close();
       await closeServer(server);
-      await node.gracefulShutdown();
-      try {
-        db.close();
-      } catch {
-        // already closed by the storage
-      }
+      await shutDownStore();
     },
   };
 }

@@ -1,4 +1,4 @@
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { LocalNode, type RawCoMap, type CoID } from "cojson";
@@ -107,6 +107,19 @@ describe("sync server", () => {
       const loaded = (await b.node.load(map.id as CoID<Shared>)) as Shared;
       expect(loaded).not.toBe("unavailable");
       expect(loaded.get("from1")).toBe("persisted");
+    });
+
+    it("a start on a taken port fails and leaves its store closed, so a later start opens it again", async () => {
+      dir = mkdtempSync(join(tmpdir(), "sync-"));
+      const dbPath = join(dir, "sync.sqlite");
+      const holder = await startSyncServer({ port: 0, dbPath: ":memory:" });
+      cleanups.push(() => holder.stop());
+      await expect(startSyncServer({ port: holder.port, dbPath })).rejects.toMatchObject({ code: "EADDRINUSE" });
+      // SQLite removes a WAL file when its last connection closes.
+      expect(existsSync(`${dbPath}-wal`)).toBe(false);
+      const server = await startSyncServer({ port: 0, dbPath });
+      cleanups.push(() => server.stop());
+      expect((await fetch(`http://127.0.0.1:${server.port}/health`)).status).toBe(200);
     });
   });
 });

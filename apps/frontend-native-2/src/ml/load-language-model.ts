@@ -6,7 +6,7 @@ import { whenPageQuiet } from "@/lib/when-page-quiet";
  * which would otherwise hold up the first screens; a paste before then finds no language, as one during the
  * loading does.
  */
-export const MODEL_LOAD_START = { quietMs: 1_000, tickMs: 50, slackMs: 25, maxWaitMs: 15_000 };
+const MODEL_LOAD_START = { quietMs: 1_000, tickMs: 50, slackMs: 25, maxWaitMs: 15_000 };
 
 /**
  * Loads the code-language detection model in the background. The detector is
