@@ -27,6 +27,7 @@
 // that takes its turn beside the shell in every round (before it in every second round), with the same
 // figures and its ratios; BENCH_SHELL_SHUTDOWN=1 ends each timed launch with "Shutdown", so that the engine
 // writes what it writes at its end (JSC_samplingProfilerPath's profile).
+// BENCH_SMAPS=1 prints, beside each memory figure, every process's largest mappings by PSS (MiB).
 // Needs a display (scripts/with-display.sh), the built shell and Chromium. The local services are started
 // on their fixed ports (waiting while another run holds them) unless SUNDEW_BENCH_SERVICES=external says
 // they already run. Run: scripts/with-display.sh npx tsx bench/workspace.ts
@@ -38,7 +39,7 @@ import { fileURLToPath } from "node:url";
 import type { WebDriver } from "selenium-webdriver";
 import { serveWithBridge } from "./lib/bridge-standin.ts";
 import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
-import { processTree, treeMemory, type TreeMemory } from "./lib/proc.ts";
+import { processTree, pssByMapping, treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { NOTE_EDITOR, PHASES, createNotes, noteTitle, workspaceReady, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
@@ -158,6 +159,7 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     if (withMemory && ready) {
       await sleep(settleMs);
       launch.memory = treeMemory(pid);
+      printMappings("shell", launch.memory);
     }
     if (process.env.BENCH_SHELL_SHUTDOWN) {
       // Ends the program itself (as a person would) and waits for its web processes too, so that the
@@ -173,6 +175,16 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     const ended = pid;
     if (ended !== undefined) await waitFor("the program to end", () => !isRunning(ended), { timeoutMs: 30_000 }).catch(() => undefined);
     await server.process.stop();
+  }
+}
+
+/** With BENCH_SMAPS=1, where each process's memory lies: its largest mappings by PSS. */
+function printMappings(label: string, memory: TreeMemory): void {
+  if (!process.env.BENCH_SMAPS) return;
+  for (const { pid, name, mib } of memory.byProcess) {
+    const largest = pssByMapping(pid).filter((m) => m.kib >= 2048).slice(0, 10);
+    const parts = largest.map((m) => `${path.basename(m.mapping)} ${(m.kib / 1024).toFixed(0)}`);
+    console.log(`  ${label} ${name} (${pid}) ${mib.toFixed(0)} MiB: ${parts.join(", ")}`);
   }
 }
 
@@ -257,6 +269,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
     if (withMemory && ready) {
       await sleep(settleMs);
       launch.memory = treeMemory(child.pid!);
+      printMappings("chromium", launch.memory);
     }
     page.close();
     return launch;

@@ -57,3 +57,22 @@ export function treeMemory(root: number): TreeMemory {
   const byProcess = processTree(root).map((pid) => ({ pid, name: commandName(pid), mib: pssKiB(pid) / 1024 }));
   return { totalMiB: byProcess.reduce((sum, p) => sum + p.mib, 0), byProcess };
 }
+
+/** PSS in KiB of one process by what its mappings map (a file's path, "[heap]", "[anon]" for nameless), largest first. */
+export function pssByMapping(pid: number): { mapping: string; kib: number }[] {
+  let smaps = "";
+  try {
+    smaps = fs.readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return [];
+  }
+  const totals = new Map<string, number>();
+  let current = "[anon]";
+  for (const line of smaps.split("\n")) {
+    // A mapping's head: "start-end perms offset dev inode [path]".
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (head) current = head[1] || "[anon]";
+    else if (line.startsWith("Pss:")) totals.set(current, (totals.get(current) ?? 0) + Number(/(\d+)/.exec(line)?.[1] ?? 0));
+  }
+  return [...totals].map(([mapping, kib]) => ({ mapping, kib })).sort((a, b) => b.kib - a.kib);
+}
