@@ -257,9 +257,11 @@ int main(int argc, char **argv) {
   if (extras) webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), TRUE);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  gtk_widget_show_all(window);
   if (script) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), script);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), files_dir ? "floor://localhost/.floor" : "floor://localhost/");
+  /* Shown after the load starts: a view drawn before its web process runs makes this thread wait up to
+   * half a second for a first frame, and the scheme's answers (given on this thread) wait with it. */
+  gtk_widget_show_all(window);
   gtk_main();
   g_free(script);
   return exit_code;

@@ -89,6 +89,10 @@ class GtkWebWindow final : public Window {
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_drag_motion), this);
     g_signal_connect(view_, "button-release-event", G_CALLBACK(on_drag_release), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_view_create), this);
+    // The page starts loading before the window is shown: a view drawn before its web process runs makes
+    // this thread wait up to half a second for a first frame, and the page's requests, which are answered
+    // on this thread, wait with it. Nothing is answered before the main loop runs, after the window exists.
+    webkit_web_view_load_uri(view_, (ctx.origin + config.url).c_str());
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
@@ -111,7 +115,6 @@ class GtkWebWindow final : public Window {
     if (config.visible) gtk_widget_show_all(window_);
     else gtk_widget_show(GTK_WIDGET(view_));
     if (config.visible && config.focus) gtk_window_present(GTK_WINDOW(window_));
-    webkit_web_view_load_uri(view_, (ctx.origin + config.url).c_str());
     return {};
   }
 
