@@ -1,7 +1,7 @@
 // The local services started in-process on their fixed ports with a fresh data folder, for a suite that
 // runs without the runner's shared services.
 import fs from "node:fs";
-import net from "node:net";
+import http from "node:http";
 import path from "node:path";
 import { after, before } from "node:test";
 import { repoRoot, servicesMode } from "./config.ts";
@@ -48,7 +48,7 @@ export interface LocalServices {
  */
 export async function startLocalServicesWithSync(dataDir: string, syncDbPath: string): Promise<LocalServices> {
   const deadline = Date.now() + PORT_WAIT_MS;
-  const releaseLock = await whilePortTaken(() => holdPortsLock(), deadline);
+  const releaseLock = await whilePortTaken(holdPortsLock, deadline);
   try {
     // Another program (a development run of the services) may still hold the ports.
     const services = await whilePortTaken(() => startOnce(dataDir, syncDbPath), deadline);
@@ -73,15 +73,10 @@ export async function startLocalServicesWithSync(dataDir: string, syncDbPath: st
 const PORTS_LOCK_PORT = 4299;
 
 async function holdPortsLock(): Promise<() => Promise<void>> {
-  const server = net.createServer((socket) => socket.destroy());
-  await new Promise<void>((resolve, reject) => {
-    server.once("error", reject);
-    server.listen(PORTS_LOCK_PORT, "127.0.0.1", () => {
-      server.off("error", reject);
-      resolve();
-    });
-  });
-  return () => new Promise<void>((resolve) => server.close(() => resolve()));
+  const { closeServer, listen } = await import("../../services/src/http-util.ts");
+  const server = http.createServer((req) => req.socket.destroy());
+  await listen(server, PORTS_LOCK_PORT);
+  return () => closeServer(server);
 }
 
 /** Runs `start` again every second while it fails on a taken port, until the deadline. */
