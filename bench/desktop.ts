@@ -1,7 +1,10 @@
 // Start-up, memory and embedded-file serving of the shell, each against its reference in the same run:
 //   start-up   launch to first script and launch to the sign-in screen ready; references: the floor
 //              (bench/floor/floor.c, a minimal WebKitGTK program loading a trivial page from a custom
-//              scheme) and the same UI in Chromium's app mode from a loopback HTTP server;
+//              scheme) and the same UI in Chromium's app mode from a loopback HTTP server; the floor
+//              also started by WebKitWebDriver as the shell is (the harness's share), and the phases
+//              before the first script of each; each round starts with another program, and each
+//              launch waits for the last one's processes to end (BENCH_GAP_MS more, default 1,000);
 //   memory     PSS of the whole process tree with the UI open, shell against Chromium;
 //   files      every file the start page loads, fetched in the page from app://localhost, against the
 //              same files from a loopback HTTP server in the same web view, and in Chromium; the same
@@ -9,14 +12,14 @@
 //              of a few sizes, one at a time, in the shell and the floor.
 // Needs a display (scripts/bench.sh provides one), the built shell, the floor program (BENCH_FLOOR) and
 // Chromium. Run: scripts/bench.sh, or npx tsx bench/desktop.ts [startup|memory|files]...
-import { spawn, type ChildProcess } from "node:child_process";
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
-import { FIRST_SCRIPT, LOADED_PATHS, fileServing, fileSweep, signInReady, type FileServing, type SweepRow } from "./lib/page-probes.ts";
-import { treeMemory, type TreeMemory } from "./lib/proc.ts";
+import { LOADED_PATHS, STARTUP_PHASES, fileServing, fileSweep, signInReady, type FileServing, type StartupPhases, type SweepRow } from "./lib/page-probes.ts";
+import { processTree, processesGone, treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { serveFolder } from "./lib/static-server.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
@@ -26,6 +29,8 @@ const floorBinary = process.env.BENCH_FLOOR ?? path.join(repo, "build/bench/floo
 const chromiumBinary = process.env.BENCH_CHROMIUM ?? "chromium";
 const webDist = process.env.BENCH_WEB_DIST ?? path.join(repo, "apps/frontend-native-2/dist");
 const runs = Number(process.env.BENCH_RUNS ?? 3);
+/** Pause after each launch's processes have all ended, before the next launch. */
+const gapMs = Number(process.env.BENCH_GAP_MS ?? 1000);
 /** Measured rounds of the file-serving figure per origin. */
 const FILE_ROUNDS = Number(process.env.BENCH_FILE_ROUNDS ?? 15);
 /** Rounds per origin and fetches per round of each single file. */
@@ -40,6 +45,9 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-"));
 
 interface Sample {
   firstScriptMs: number;
+  /** Epoch ms of the launch and of the phases up to the first script (not told by the plain floor). */
+  launched?: number;
+  phases?: StartupPhases;
   /** The files the start page loaded (recorded by Chromium, which times every resource). */
   paths?: string[];
   signInMs: number | null;
@@ -123,16 +131,28 @@ async function floorFiles(job: FileWork): Promise<{ files: FileServing; sweep: S
 }
 
 /**
+ * Starts `command` (with `args` before the driver's own) by WebKitWebDriver through the end-to-end
+ * harness, from a wrapper that notes the moment of launch. The harness keeps compositing on for its
+ * screenshots; the wrapper restores the shell's own choice (off).
+ */
+async function launchDriven(label: string, command: string, args: string[] = []): Promise<{ app: RunningAppType; launched: number }> {
+  const launchFile = path.join(work, `${label}-launch`);
+  const wrapper = path.join(work, `${label}-wrapper.sh`);
+  const fixed = [command, ...args].map((a) => `'${a}'`).join(" ");
+  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec ${fixed} "$@"\n`, { mode: 0o755 });
+  fs.rmSync(launchFile, { force: true });
+  const { RunningApp } = await import("../e2e/src/app.ts");
+  const app: RunningAppType = await RunningApp.launch(label, { binary: wrapper });
+  return { app, launched: Number(fs.readFileSync(launchFile, "utf8")) };
+}
+
+/**
  * The same, with the floor started by WebKitWebDriver through the end-to-end harness and the page
  * script run by the driver, as in the shell's runs (compositing off, as the shell chooses). The floor
  * reports the shell's automation name, which the harness asks for.
  */
 async function floorFilesDriven(job: FileWork): Promise<{ files: FileServing; sweep: SweepRow[] | string }> {
-  const wrapper = path.join(work, "floor-wrapper.sh");
-  const args = ["--files", webDist, "--name", "sundew-notes", ...floorFileArgs].map((a) => `'${a}'`).join(" ");
-  fs.writeFileSync(wrapper, `#!/bin/sh\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec '${floorBinary}' ${args} "$@"\n`, { mode: 0o755 });
-  const { RunningApp } = await import("../e2e/src/app.ts");
-  const app: RunningAppType = await RunningApp.launch("bench-floor", { binary: wrapper });
+  const { app } = await launchDriven("bench-floor-files", floorBinary, ["--files", webDist, "--name", "sundew-notes", ...floorFileArgs]);
   try {
     await app.driver.manage().setTimeouts({ script: 300_000 });
     await app.inPage(`if (document.readyState !== "complete") await new Promise((resolve) => addEventListener("load", resolve, { once: true }));`);
@@ -146,28 +166,56 @@ async function floorRun(): Promise<Sample> {
   const launched = Date.now();
   const child = spawn(floorBinary, [], { stdio: ["ignore", "pipe", "inherit"] });
   const match = await lines(child, /first-script (\d+(?:\.\d+)?)/, 60_000);
+  const tree = processTree(child.pid!);
   await new Promise((resolve) => child.once("exit", resolve));
+  await settle(tree);
   return { firstScriptMs: Number(match[1]) - launched, signInMs: null };
 }
 
-/** The shell, started by WebKitWebDriver through a wrapper that notes the moment of launch. */
+/**
+ * Waits until every process of a finished launch has ended and the files it wrote are on disk, then a
+ * little longer: a launch that starts while the last one's processes still exit or its writes go out
+ * shares the machine with them.
+ */
+async function settle(tree: number[]): Promise<void> {
+  const left = await processesGone(tree);
+  if (left.length) console.warn(`  (processes ${left.join(", ")} of the last launch still run)`);
+  spawnSync("sync");
+  await new Promise((resolve) => setTimeout(resolve, gapMs));
+}
+
+async function stopAndSettle(app: RunningAppType): Promise<void> {
+  const tree = processTree(app.pid);
+  await app.stop();
+  await settle(tree);
+}
+
+/**
+ * The floor's start-up page, with the floor started by WebKitWebDriver as the shell is: the shell's
+ * like-for-like reference, and with the floor on its own the harness's share of a launch.
+ */
+async function floorDrivenRun(index: number): Promise<Sample> {
+  const { app, launched } = await launchDriven(`bench-floor-${index}`, floorBinary, ["--stay", "--name", "sundew-notes"]);
+  try {
+    const phases = await app.inPage<StartupPhases>(STARTUP_PHASES);
+    return { firstScriptMs: phases.firstScript - launched, launched, phases, signInMs: null };
+  } finally {
+    await stopAndSettle(app);
+  }
+}
+
+/** The shell, started by WebKitWebDriver. */
 async function shellRun(
   index: number,
   measure: { signIn: boolean; memory: boolean; files: FileWork | null },
 ): Promise<Sample> {
-  // The harness keeps compositing on for its screenshots; the wrapper restores the shell's own choice (off).
-  const launchFile = path.join(work, "shell-launch");
-  const wrapper = path.join(work, "shell-wrapper.sh");
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec '${shellBinary}' "$@"\n`, { mode: 0o755 });
-  fs.rmSync(launchFile, { force: true });
-  const { RunningApp } = await import("../e2e/src/app.ts");
-  const app: RunningAppType = await RunningApp.launch(`bench-shell-${index}`, { binary: wrapper });
+  const { app, launched } = await launchDriven(`bench-shell-${index}`, shellBinary);
   try {
+    // Read as in the floor's driven launch: no other driver command before it, while the page loads.
+    const phases = await app.inPage<StartupPhases>(STARTUP_PHASES);
     await app.driver.manage().setTimeouts({ script: 120_000 });
-    const launched = Number(fs.readFileSync(launchFile, "utf8"));
-    const firstScript = await app.inPage<number>(FIRST_SCRIPT);
     const signIn = measure.signIn ? await app.inPage<number | null>(signInReady(60_000)) : null;
-    const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };
+    const sample: Sample = { firstScriptMs: phases.firstScript - launched, launched, phases, signInMs: signIn === null ? null : signIn - launched };
     if (measure.memory) {
       await new Promise((resolve) => setTimeout(resolve, 2000)); // let the page settle
       sample.memory = treeMemory(app.pid);
@@ -179,7 +227,7 @@ async function shellRun(
     }
     return sample;
   } finally {
-    await app.stop();
+    await stopAndSettle(app);
   }
 }
 
@@ -199,9 +247,9 @@ async function chromiumRun(
   try {
     const page = await connectPageOn(port, origin);
     const run = <T>(body: string) => page.evaluate<T>(`(async () => { ${body} })()`);
-    const firstScript = await run<number>(FIRST_SCRIPT);
+    const phases = await run<StartupPhases>(STARTUP_PHASES);
     const signIn = measure.signIn ? await run<number | null>(signInReady(20_000)) : null;
-    const sample: Sample = { firstScriptMs: firstScript - launched, signInMs: signIn === null ? null : signIn - launched };
+    const sample: Sample = { firstScriptMs: phases.firstScript - launched, launched, phases, signInMs: signIn === null ? null : signIn - launched };
     if (measure.memory) {
       await new Promise((resolve) => setTimeout(resolve, 2000));
       sample.memory = treeMemory(child.pid!);
@@ -211,9 +259,24 @@ async function chromiumRun(
     page.close();
     return sample;
   } finally {
+    const tree = processTree(child.pid!);
     child.kill("SIGTERM");
     await new Promise((resolve) => child.once("exit", resolve));
+    await settle(tree);
   }
+}
+
+/** Medians of each start-up phase from launch, of the samples that tell them. */
+function phaseLine(samples: Sample[]): string {
+  const told = samples.filter((x) => x.phases && x.launched !== undefined);
+  if (!told.length) return "n/a";
+  const keys = ["navigation", "document", "parsed", "styles", "firstScript"] as const;
+  return keys
+    .map((key) => {
+      const values = told.flatMap((x) => (x.phases![key] === null ? [] : [x.phases![key]! - x.launched!]));
+      return values.length ? ms(median(values)) : "-";
+    })
+    .join(" / ");
 }
 
 function memoryLine(memory: TreeMemory): string {
@@ -227,23 +290,42 @@ async function main() {
   const shell: Sample[] = [];
   const chromium: Sample[] = [];
   const floor: Sample[] = [];
-  let floorServing: { files: FileServing; sweep: SweepRow[] | string } | null = null;
-  let floorDriven: { files: FileServing; sweep: SweepRow[] | string } | null = null;
+  const floorDrivenStartup: Sample[] = [];
+  let floorServing = null as { files: FileServing; sweep: SweepRow[] | string } | null;
+  let floorDriven = null as { files: FileServing; sweep: SweepRow[] | string } | null;
   try {
     const count = startup ? runs : 1;
     for (let i = 0; i < count; i++) {
       const last = i === count - 1;
-      if (startup) floor.push(await floorRun());
       // The sign-in screen (and the local services behind it) matters to the start-up and memory figures only.
       const signIn = startup || wanted.has("memory");
       const measure = { signIn, memory: last && wanted.has("memory") };
-      chromium.push(await chromiumRun(i, server.origin, { ...measure, files: last && wanted.has("files") }));
-      const files = last && wanted.has("files") ? { origin: server.origin, paths: chromium.at(-1)!.paths!, sweep: sweepPaths(webDist) } : null;
-      if (files) {
-        floorServing = await floorFiles(files);
-        floorDriven = await floorFilesDriven(files);
-      }
-      shell.push(await shellRun(i, { ...measure, files }));
+      const withFiles = last && wanted.has("files");
+      const launches: (() => Promise<void>)[] = [
+        async () => {
+          if (startup) floor.push(await floorRun());
+        },
+        async () => {
+          if (startup) floorDrivenStartup.push(await floorDrivenRun(i));
+        },
+        async () => {
+          chromium.push(await chromiumRun(i, server.origin, { ...measure, files: withFiles }));
+        },
+        // The file figures fetch the files that Chromium recorded, so the shell comes after it then.
+        async () => {
+          const files = withFiles ? { origin: server.origin, paths: chromium.at(-1)!.paths!, sweep: sweepPaths(webDist) } : null;
+          if (files) {
+            floorServing = await floorFiles(files);
+            floorDriven = await floorFilesDriven(files);
+          }
+          shell.push(await shellRun(i, { ...measure, files }));
+        },
+      ];
+      // Rounds of a balanced Latin square: over four rounds each program starts first once and follows each
+      // other program once, so none always comes after the same one (a launch can still meet the traces of
+      // the last, such as its files being written out).
+      const order = withFiles ? [0, 1, 2, 3] : [0, 1, 3, 2].map((k) => (k + i) % launches.length);
+      for (const k of order) await launches[k]();
     }
   } finally {
     await server.close();
@@ -251,12 +333,20 @@ async function main() {
   const summary: string[] = [];
   if (startup) {
     const f = median(floor.map((s) => s.firstScriptMs));
+    const d = median(floorDrivenStartup.map((x) => x.firstScriptMs));
     const s = median(shell.map((x) => x.firstScriptMs));
     const c = median(chromium.map((x) => x.firstScriptMs));
+    const runsOf = (samples: Sample[]) => samples.map((x) => ms(x.firstScriptMs)).join(", ");
     console.log(`\nStart-up, median of ${runs} launches (each launch listed):`);
-    console.log(`  launch to first script   floor ${ms(f)}   shell ${ms(s)}   chromium app ${ms(c)}`);
-    console.log(`    runs: floor ${floor.map((x) => ms(x.firstScriptMs)).join(", ")}; shell ${shell.map((x) => ms(x.firstScriptMs)).join(", ")}; chromium ${chromium.map((x) => ms(x.firstScriptMs)).join(", ")}`);
-    console.log(`  shell / floor = ${(s / f).toFixed(2)}x (target <= 1.10x)   shell / chromium = ${(s / c).toFixed(2)}x`);
+    console.log(`  launch to first script   floor under WebDriver ${ms(d)}   shell ${ms(s)}   chromium app ${ms(c)}   floor on its own ${ms(f)}`);
+    console.log(`    runs: floor under WebDriver ${runsOf(floorDrivenStartup)}; shell ${runsOf(shell)}; chromium ${runsOf(chromium)}; floor on its own ${runsOf(floor)}`);
+    // The shell is read through WebKitWebDriver, so the floor launched the same way is its like-for-like reference.
+    console.log(`  shell / floor under WebDriver = ${(s / d).toFixed(2)}x (target <= 1.10x)   shell / chromium = ${(s / c).toFixed(2)}x`);
+    console.log(`  shell / floor on its own = ${(s / f).toFixed(2)}x (the harness's share: floor under WebDriver - on its own = ${ms(d - f)})`);
+    console.log("  phases from launch, medians: navigation start / document received / parsed / stylesheets received / first script");
+    for (const [label, samples] of [["floor under WebDriver", floorDrivenStartup], ["shell", shell], ["chromium app", chromium]] as const) {
+      console.log(`    ${label.padEnd(22)}${phaseLine(samples)}`);
+    }
     // Median of the launches that reached the sign-in screen within the limit, with their count.
     const ready = (samples: Sample[]) => {
       const values = samples.map((x) => x.signInMs).filter((v): v is number => v !== null);
@@ -267,7 +357,7 @@ async function main() {
     console.log(`  launch to sign-in ready  shell ${ms(rs)} (${shellNote})   chromium app ${ms(rc)} (${chromiumNote}${rc === null ? "; the UI signs in through the shell's bridge" : ""})`);
     console.log(`    runs: shell ${shell.map((x) => ms(x.signInMs)).join(", ")}; chromium ${chromium.map((x) => ms(x.signInMs)).join(", ")}`);
     if (rs !== null && rc !== null) console.log(`  shell / chromium = ${(rs / rc).toFixed(2)}x`);
-    summary.push(`start-up first script: shell ${ms(s)}, floor ${ms(f)} (${(s / f).toFixed(2)}x), chromium ${ms(c)}`);
+    summary.push(`start-up first script: shell ${ms(s)}, floor under WebDriver ${ms(d)} (${(s / d).toFixed(2)}x), floor on its own ${ms(f)} (${(s / f).toFixed(2)}x), chromium ${ms(c)}`);
     summary.push(`start-up sign-in ready: shell ${ms(rs)}, chromium ${ms(rc)}`);
   }
   const lastShell = shell.at(-1)!;

@@ -1,12 +1,40 @@
 // Scripts run inside a page (bodies of async functions) to read its own timings.
 
-/** Epoch ms at which the page's scripts had run: module scripts run before DOMContentLoaded. */
-export const FIRST_SCRIPT = `
+/** Waits for DOMContentLoaded; `navigation()` is the page's navigation entry. */
+const AFTER_DOM_CONTENT_LOADED = `
   const navigation = () => performance.getEntriesByType("navigation")[0];
   if (!navigation() || navigation().domContentLoadedEventStart === 0) {
     await new Promise((resolve) => document.addEventListener("DOMContentLoaded", resolve, { once: true }));
-  }
-  return performance.timeOrigin + navigation().domContentLoadedEventStart;`;
+  }`;
+
+/**
+ * Epoch ms of the phases up to the first script (see `StartupPhases`); the first script is read as
+ * DOMContentLoaded, before which module scripts run.
+ */
+export const STARTUP_PHASES = `${AFTER_DOM_CONTENT_LOADED}
+  const n = navigation();
+  const at = (value) => performance.timeOrigin + value;
+  const styles = performance.getEntriesByType("resource").filter((entry) => entry.initiatorType === "link" && /\\.css(\\?|$)/.test(entry.name));
+  return {
+    navigation: performance.timeOrigin,
+    document: at(n.responseEnd),
+    parsed: at(n.domInteractive),
+    styles: styles.length ? at(Math.max(...styles.map((entry) => entry.responseEnd))) : null,
+    firstScript: at(n.domContentLoadedEventStart),
+  };`;
+
+/**
+ * The navigation's start, the document's last byte, the end of parsing, the last byte of the start
+ * page's stylesheets (null without any; module scripts wait for them) and DOMContentLoaded, after
+ * the page's module scripts have run.
+ */
+export interface StartupPhases {
+  navigation: number;
+  document: number;
+  parsed: number;
+  styles: number | null;
+  firstScript: number;
+}
 
 /** Epoch ms at which the sign-in form first shows, or null after the time limit. */
 export function signInReady(limitMs: number): string {

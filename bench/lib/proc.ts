@@ -76,3 +76,23 @@ export function pssByMapping(pid: number): { mapping: string; kib: number }[] {
   }
   return [...totals].map(([mapping, kib]) => ({ mapping, kib })).sort((a, b) => b.kib - a.kib);
 }
+
+/** Whether a process still runs (a zombie, which only waits to be reaped, does not). */
+function running(pid: number): boolean {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+/** Resolves once none of the processes runs any more, or after `timeoutMs` (then with the ones left). */
+export async function processesGone(pids: number[], timeoutMs = 10_000): Promise<number[]> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const left = pids.filter(running);
+    if (!left.length || Date.now() > end) return left;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
