@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on the current X display, or on a virtual one (Xvfb + openbox) when there is none.
+# Runs a command on the current X display, or on a virtual desktop (Xvfb, openbox and, when there is none,
+# a D-Bus session bus) when there is none.
 set -euo pipefail
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
@@ -10,9 +11,17 @@ done
 echo "No display found: starting a virtual one on $display (Xvfb)."
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $wm $xvfb 2>/dev/null || true' EXIT
+wm=""
+bus=""
+trap 'kill $wm $bus $xvfb 2>/dev/null || true' EXIT
 for _ in $(seq 50); do DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 DISPLAY="$display" openbox >/dev/null 2>&1 &
 wm=$!
 export DISPLAY="$display"
+# A desktop session has a session bus. Without one every GTK and WebKit process starts dbus-launch to
+# look for or start one, on its main thread, and the tray has no bus to register on.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+  read -r address bus < <(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1 | paste -sd' ')
+  export DBUS_SESSION_BUS_ADDRESS="$address"
+fi
 "$@"
