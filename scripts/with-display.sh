@@ -21,7 +21,10 @@ export DISPLAY="$display"
 # A desktop session has a session bus. Without one every GTK and WebKit process starts dbus-launch to
 # look for or start one, on its main thread, and the tray has no bus to register on.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-  read -r address bus < <(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1 | paste -sd' ')
-  export DBUS_SESSION_BUS_ADDRESS="$address"
+  if read -r address bus < <(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1 | paste -sd' ') && [ -n "$address" ]; then
+    export DBUS_SESSION_BUS_ADDRESS="$address"
+  else
+    echo "Could not start a session bus (dbus-daemon); going on without one."
+  fi
 fi
 "$@"
