@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on the current X display, or on a virtual desktop (Xvfb, openbox and, when there is none,
-# a D-Bus session bus) when there is none.
+# Runs a command on the current X display or, when there is none, on a virtual desktop: Xvfb, openbox and
+# a D-Bus session bus (unless one is already given).
 set -euo pipefail
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
@@ -18,8 +18,8 @@ for _ in $(seq 50); do DISPLAY="$display" xdpyinfo >/dev/null 2>&1 && break; sle
 DISPLAY="$display" openbox >/dev/null 2>&1 &
 wm=$!
 export DISPLAY="$display"
-# A desktop session has a session bus. Without one every GTK and WebKit process starts dbus-launch to
-# look for or start one, on its main thread, and the tray has no bus to register on.
+# A desktop session has a session bus. Without one every GTK and WebKit process runs dbus-launch on its
+# main thread to look for one (or start one) on the display.
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
   if read -r address bus < <(dbus-daemon --session --fork --nosyslog --print-address=1 --print-pid=1 | paste -sd' ') && [ -n "$address" ]; then
     export DBUS_SESSION_BUS_ADDRESS="$address"

@@ -1,16 +1,20 @@
 // Process-tree figures from /proc: descendants of a process and their proportional set size.
 import fs from "node:fs";
 
+/** The fields of /proc/<pid>/stat after the command name: state, parent, ... */
+function statFields(pid: number): string[] {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  // The command name may hold spaces and parentheses: the fields after the last ")" are fixed.
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
 /** Parent of every running process, by pid. */
 function parents(): Map<number, number> {
   const map = new Map<number, number>();
   for (const entry of fs.readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-      // The command name may hold spaces and parentheses: the fields after the last ")" are fixed.
-      const after = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      map.set(Number(entry), Number(after[1]));
+      map.set(Number(entry), Number(statFields(Number(entry))[1]));
     } catch {
       // The process ended while we looked.
     }
@@ -80,8 +84,7 @@ export function pssByMapping(pid: number): { mapping: string; kib: number }[] {
 /** Whether a process still runs (a zombie, which only waits to be reaped, does not). */
 function running(pid: number): boolean {
   try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z";
+    return statFields(pid)[0] !== "Z";
   } catch {
     return false;
   }
