@@ -288,9 +288,9 @@ describe("back end", () => {
       expect((await finishedReply(chat.$jazz.id, reply.$jazz.id)).map((p) => p.type)).toEqual(["tool", "text"]);
     });
 
-    it("writes nothing into a chat the user has stopped", async () => {
+    it("refuses a chat the user has stopped with 409, once the stop has had time to be lifted, and writes nothing", async () => {
       const { wsId, chat, reply } = await chatWithQuestion("tomatoes", { cancelled: true });
-      expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
+      expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(409);
       await finished();
       const c = await Chat.load(chat.$jazz.id, { resolve: { messages: { $each: { parts: true } } }, loadAs: owner.account });
       expect(c.$isLoaded && c.state).toBe("error");

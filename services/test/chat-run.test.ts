@@ -193,6 +193,29 @@ describe("chat runs", () => {
       expect(await notesSeenByOwner()).not.toContain("After stop");
     });
 
+    it("runs a retry once the back end's copy shows the stop lifted, though the call came first", async () => {
+      const asked = await chatAsking(owner, wsId, "anything");
+      asked.chat.$jazz.set("cancelled", true);
+      asked.chat.$jazz.set("errorText", "AI generation cancelled");
+      asked.chat.$jazz.set("state", "error");
+      await asked.chat.$jazz.waitForSync();
+      await vi.waitFor(async () => {
+        const seen = await Chat.load(asked.ids.chatId, { loadAs: stack.backend.worker.account });
+        if (!seen.$isLoaded || !seen.cancelled) throw new Error("the back end has not seen the stop");
+      });
+      const runner = new ChatRunner(stack.backend.worker.account, { model: scripted([{ text: "answered again", toolCalls: [] }]).model, streamPauseMs: 0 });
+      const starting = runner.start({ userId: owner.userId, ...asked.ids });
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      asked.chat.$jazz.set("cancelled", false);
+      asked.chat.$jazz.set("errorText", "");
+      asked.chat.$jazz.set("state", "pending");
+      await asked.chat.$jazz.waitForSync();
+      await (await starting).done;
+      const settled = await settledChat(stack, owner, asked.ids.chatId);
+      expect([settled.state, settled.errorText, settled.cancelled]).toEqual(["human", "", false]);
+      expect((await partsOf(settled, asked.ids.replyMessageId, owner)).map((p) => p.text)).toEqual(["answered again"]);
+    });
+
     it("runs the loop with an OpenAI-compatible endpoint: the tool result goes back to it, the key stays out of the chat", async () => {
       const requests: any[] = [];
       const server = createServer(async (req, res) => {

@@ -16,8 +16,15 @@ export interface ChatRunRequest {
   replyMessageId: string;
 }
 
-/** Why a run was refused before it started. */
-export class ChatRunRefused extends Error {}
+/** Why a run was refused before it started; `status` is the answer's HTTP status. */
+export class ChatRunRefused extends Error {
+  constructor(
+    message: string,
+    readonly status = 404,
+  ) {
+    super(message);
+  }
+}
 
 export interface ChatRunnerOptions {
   model?: ChatModel;
@@ -71,9 +78,11 @@ export class ChatRunner {
   }
 
   /**
-   * Checks that the chat is the caller's in that workspace and the reply message is an assistant message of
-   * it. The caller has synchronised those records before calling, but the back end's own copy may lag
-   * behind the sync server, so a chat or message not seen yet is waited for a little before refusing.
+   * Checks that the chat is the caller's in that workspace, the reply message is an assistant message of
+   * it, and the chat is not stopped. The caller has synchronised those records before calling (a retry
+   * lifts the stop first), but the back end's own copy may lag behind the sync server, so a chat, a message
+   * or a lifted stop not seen yet is waited for a little before refusing. Without that wait a retry right
+   * after a stop would see its own stop, end at once and leave the chat "pending".
    */
   async prepare(req: ChatRunRequest, waitMs = 5_000) {
     const deadline = Date.now() + waitMs;
@@ -102,6 +111,7 @@ export class ChatRunner {
     });
     const reply = chat.$isLoaded ? chat.messages.find((m) => m.$jazz.id === req.replyMessageId) : undefined;
     if (!chat.$isLoaded || !reply || reply.role !== "assistant") throw new ChatRunRefused("Reply message not found");
+    if (chat.cancelled) throw new ChatRunRefused("The chat is stopped", 409);
     return { chat, reply };
   }
 

@@ -124,7 +124,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
       try {
         started = await runner.start({ userId: caller.userId, ...input.data });
       } catch (err) {
-        if (err instanceof ChatRunRefused) return sendJson(res, 404, { error: err.message });
+        if (err instanceof ChatRunRefused) return sendJson(res, err.status, { error: err.message });
         throw err;
       }
       const done = started.done.catch((err) => console.error("backend: chat run failed", err));
