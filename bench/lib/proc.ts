@@ -1,12 +1,6 @@
 // Process-tree figures from /proc: descendants of a process and their proportional set size.
 import fs from "node:fs";
-
-/** The fields of /proc/<pid>/stat after the command name: state, parent, ... */
-function statFields(pid: number): string[] {
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-  // The command name may hold spaces and parentheses: the fields after the last ")" are fixed.
-  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-}
+import { isRunning, statFields } from "../../e2e/src/processes.ts";
 
 /** Parent of every running process, by pid. */
 function parents(): Map<number, number> {
@@ -81,20 +75,11 @@ export function pssByMapping(pid: number): { mapping: string; kib: number }[] {
   return [...totals].map(([mapping, kib]) => ({ mapping, kib })).sort((a, b) => b.kib - a.kib);
 }
 
-/** Whether a process still runs (a zombie, which only waits to be reaped, does not). */
-function running(pid: number): boolean {
-  try {
-    return statFields(pid)[0] !== "Z";
-  } catch {
-    return false;
-  }
-}
-
 /** Resolves once none of the processes runs any more, or after `timeoutMs` (then with the ones left). */
 export async function processesGone(pids: number[], timeoutMs = 10_000): Promise<number[]> {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const left = pids.filter(running);
+    const left = pids.filter(isRunning);
     if (!left.length || Date.now() > end) return left;
     await new Promise((resolve) => setTimeout(resolve, 20));
   }

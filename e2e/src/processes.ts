@@ -128,7 +128,7 @@ function processesWhere(test: (pid: number) => boolean): number[] {
 }
 
 /** The fields of /proc/<pid>/stat after the command name (which may hold spaces): state, parent, group, ... */
-function statFields(pid: number): string[] {
+export function statFields(pid: number): string[] {
   const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
   return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
 }
