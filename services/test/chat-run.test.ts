@@ -1,5 +1,6 @@
 import { createServer } from "node:http";
 import type { AddressInfo } from "node:net";
+import { co } from "jazz-tools";
 import { Chat, Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import { sdObjectId } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
@@ -126,6 +127,18 @@ describe("chat runs", () => {
       return { model, told };
     }
 
+    /** The user's stop, written as the page writes it, once the back end's copy of the chat holds it. */
+    async function stopUntilTheBackEndSees(chat: co.loaded<typeof Chat>) {
+      chat.$jazz.set("cancelled", true);
+      chat.$jazz.set("errorText", "AI generation cancelled");
+      chat.$jazz.set("state", "error");
+      await chat.$jazz.waitForSync();
+      await vi.waitFor(async () => {
+        const seen = await Chat.load(chat.$jazz.id, { loadAs: stack.backend.worker.account });
+        if (!seen.$isLoaded || !seen.cancelled) throw new Error("the back end has not seen the stop");
+      });
+    }
+
     async function runWith(model: ChatModel, question: string) {
       const asked = await chatAsking(owner, wsId, question);
       const runner = new ChatRunner(stack.backend.worker.account, { model, streamPauseMs: 0 });
@@ -171,14 +184,7 @@ describe("chat runs", () => {
         async () => {
           const c = await Chat.load(current!, { loadAs: owner.account });
           if (!c.$isLoaded) throw new Error("chat not loaded");
-          c.$jazz.set("cancelled", true);
-          c.$jazz.set("errorText", "AI generation cancelled");
-          c.$jazz.set("state", "error");
-          await c.$jazz.waitForSync();
-          await vi.waitFor(async () => {
-            const seen = await Chat.load(current!, { loadAs: stack.backend.worker.account });
-            if (!seen.$isLoaded || !seen.cancelled) throw new Error("the back end has not seen the stop");
-          });
+          await stopUntilTheBackEndSees(c);
           return { text: "", toolCalls: [{ id: "x", name: "workspace_create_objects", arguments: JSON.stringify({ objects: [{ kind: "note", text: "<h1>After stop</h1>" }] }) }] };
         },
       ]);
@@ -195,14 +201,7 @@ describe("chat runs", () => {
 
     it("runs a retry once the back end's copy shows the stop lifted, though the call came first", async () => {
       const asked = await chatAsking(owner, wsId, "anything");
-      asked.chat.$jazz.set("cancelled", true);
-      asked.chat.$jazz.set("errorText", "AI generation cancelled");
-      asked.chat.$jazz.set("state", "error");
-      await asked.chat.$jazz.waitForSync();
-      await vi.waitFor(async () => {
-        const seen = await Chat.load(asked.ids.chatId, { loadAs: stack.backend.worker.account });
-        if (!seen.$isLoaded || !seen.cancelled) throw new Error("the back end has not seen the stop");
-      });
+      await stopUntilTheBackEndSees(asked.chat);
       const runner = new ChatRunner(stack.backend.worker.account, { model: scripted([{ text: "answered again", toolCalls: [] }]).model, streamPauseMs: 0 });
       const starting = runner.start({ userId: owner.userId, ...asked.ids });
       await new Promise((resolve) => setTimeout(resolve, 300));
