@@ -30,6 +30,7 @@ import {
   startAgainDriven,
   typeKeys,
 } from "../src/editor-notes.ts";
+import { consoleMessages } from "../src/frame-chat.ts";
 
 /** Sync between two programs on a loaded machine can take a while; a reconnection waits out its back-off too. */
 const SYNC_MS = 90_000;
@@ -146,6 +147,15 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
 
   test("a trap inside the sync engine reloads the page by itself, and the note comes back", async () => {
     const driver = grace!.driver;
+    // A real trap earlier on this page (WebKit has been seen to raise one while a workspace loads) has
+    // reloaded it already, and a second fault within a minute of that is only logged: the step starts
+    // without the mark of such a reload, and says when there was one.
+    const earlier = await driver.executeScript<string | null>(`
+      const mark = sessionStorage.getItem("sundew:sync-engine-reload");
+      sessionStorage.removeItem("sundew:sync-engine-reload");
+      return mark;
+    `);
+    if (earlier) console.log(`Grace's page had reloaded after a trap of its own at ${new Date(Number(earlier)).toISOString()}`);
     // A mark that lives as long as this page does, and a trap the engine would raise, left unhandled.
     await driver.executeScript(`
       window.beforeTrap = true;
@@ -153,6 +163,9 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
     `);
     await waitFor("the page to reload", async () => !(await driver.executeScript<boolean>("return window.beforeTrap === true")), {
       timeoutMs: 30_000,
+    }).catch((error: Error) => {
+      const told = consoleMessages(grace!).filter((message) => message.includes("sync engine"));
+      throw new Error(`${error.message}; the page said of the sync engine: ${JSON.stringify(told)}`);
     });
     await noteReads(driver, BOTH_WORDS, "the note after the automatic reload", 30_000);
   });
