@@ -15,16 +15,14 @@ mkdir -p build/bench
 cc -O2 -Wall -o build/bench/floor bench/floor/floor.c $(pkg-config --cflags --libs webkit2gtk-4.1) || exit 1
 [ -x build/shell/sundew-notes ] || { echo "build/shell/sundew-notes is missing: run scripts/build.sh first." >&2; exit 1; }
 
-# The sign-in screen needs the local services; start them unless something already answers on their ports.
-services_pid=""
-if ! (exec 3<>/dev/tcp/127.0.0.1/4201) 2>/dev/null; then
+# The sign-in screen needs the local services: the benchmarks run under scripts/with-services.sh, which
+# ends the services with them.
+if [ -z "${SUNDEW_BENCH_WITH_SERVICES:-}" ]; then
   data=$(mktemp -d /tmp/sundew-bench-services-XXXXXX)
-  SUNDEW_DATA_DIR="$data" SUNDEW_READY_FILE="$data/ready" npx tsx services/src/launch.ts >"$data/log" 2>&1 &
-  services_pid=$!
-  for _ in $(seq 300); do [ -e "$data/ready" ] && break; sleep 0.1; done
-  [ -e "$data/ready" ] || { echo "the local services did not start; see $data/log" >&2; kill "$services_pid"; exit 1; }
+  echo "The local services' output goes to $data/log."
+  SUNDEW_BENCH_WITH_SERVICES=1 SUNDEW_DATA_DIR="$data" SUNDEW_SERVICES_LOG="$data/log" \
+    exec scripts/with-services.sh "$0" "$@"
 fi
-trap '[ -n "$services_pid" ] && kill "$services_pid" 2>/dev/null' EXIT
 
 summary=$(mktemp)
 run() {

@@ -8,6 +8,7 @@ import { startWebApp } from "./collectors/analytics.ts";
 import { startCrashCollector } from "./collectors/crash-reports.ts";
 import { startFaviconServer } from "./collectors/favicons.ts";
 import { DEFAULT_DATA_DIR, portsFromEnv, webDevSentryKey, type Ports } from "./config.ts";
+import { describeTakenPorts, takenPorts } from "./port-holders.ts";
 import { loadDevSecrets, trustDevCa } from "./secrets.ts";
 import { startSyncServer } from "./sync-server.ts";
 import { startUpdatesServer, type UpdatesServer } from "./updates.ts";
@@ -47,6 +48,11 @@ export interface RunningServices {
   stop(): Promise<void>;
 }
 
+/** A start that found fixed ports taken; the message says by whom and what to do. */
+export class PortsTakenError extends Error {
+  override name = "PortsTakenError";
+}
+
 async function waitHealthy(name: string, url: string, timeoutMs = 15_000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
   let lastError: unknown;
@@ -69,6 +75,8 @@ export async function startServices(opts: StartOptions = {}): Promise<RunningSer
   const dataDir = resolve(opts.dataDir ?? DEFAULT_DATA_DIR);
   mkdirSync(dataDir, { recursive: true, mode: 0o700 });
   const requested = { ...portsFromEnv(), ...opts.ports };
+  const taken = await takenPorts(requested);
+  if (taken.length > 0) throw new PortsTakenError(describeTakenPorts(taken));
   const secrets = loadDevSecrets(opts.secretsDir);
   trustDevCa(secrets);
   const tls = { cert: secrets.serverCertPem, key: secrets.serverKeyPem };
@@ -199,11 +207,31 @@ async function main(): Promise<void> {
   };
   process.once("SIGINT", () => shutdown("SIGINT"));
   process.once("SIGTERM", () => shutdown("SIGTERM"));
+  // The script that started the services may end without a word (killed outright): then stop too.
+  const parent = Number(process.env.SUNDEW_STOP_WITH);
+  if (Number.isInteger(parent) && parent > 0) {
+    const watch = setInterval(() => {
+      if (processRuns(parent)) return;
+      clearInterval(watch);
+      shutdown(`process ${parent} that started them ended`);
+    }, 500);
+    watch.unref();
+  }
+}
+
+function processRuns(pid: number): boolean {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch (err) {
+    return (err as NodeJS.ErrnoException).code === "EPERM";
+  }
 }
 
 if (process.argv[1] && import.meta.url === pathToFileURL(resolve(process.argv[1])).href) {
   main().catch((err) => {
-    console.error("services: failed to start:", err);
+    if (err instanceof PortsTakenError) console.error(err.message);
+    else console.error("services: failed to start:", err);
     process.exit(1);
   });
 }
