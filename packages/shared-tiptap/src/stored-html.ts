@@ -33,30 +33,38 @@ export function serializeStoredHtml(doc: ProseMirrorNode, environment?: StoredHt
   return html;
 }
 
-const WHITESPACE_RUN = /[ \t\n\f\r]+/g;
+const ONLY_WHITESPACE = /^[ \t\n\f\r]*$/;
 const TEXT_NODE = 3;
+/** Elements whose children are blocks: whitespace directly inside them is layout, not text. */
+const BLOCK_CONTAINERS = new Set([
+  "BODY", "UL", "OL", "LI", "BLOCKQUOTE", "DIV", "LABEL", "SECTION", "ARTICLE", "ASIDE", "HEADER", "FOOTER",
+  "NAV", "MAIN", "FIGURE", "DL", "DD", "DT", "TABLE", "THEAD", "TBODY", "TFOOT", "TR", "TD", "TH",
+]);
 
-/** Collapses each run of ASCII whitespace in the text under `node` to one space, leaving "pre" as it is. */
-function collapseWhitespace(node: Node): void {
-  for (let child = node.firstChild; child; child = child.nextSibling) {
-    if (child.nodeType === TEXT_NODE) child.nodeValue = child.nodeValue!.replace(WHITESPACE_RUN, " ");
-    else if (child.nodeName !== "PRE") collapseWhitespace(child);
+/** Removes whitespace-only text that sits between blocks; every other text node is left exactly as it is. */
+function dropLayoutWhitespace(node: Node): void {
+  for (let child = node.firstChild; child; ) {
+    const next = child.nextSibling;
+    if (child.nodeType === TEXT_NODE) {
+      if (BLOCK_CONTAINERS.has(node.nodeName) && ONLY_WHITESPACE.test(child.nodeValue!)) node.removeChild(child);
+    } else if (child.nodeName !== "PRE") dropLayoutWhitespace(child);
+    child = next;
   }
 }
 
 /**
  * Reads a stored value (parsed as an HTML document) into a document of `schema`.
- * Runs of whitespace collapse to one space outside code blocks; a space at the
- * start or end of a block stays, as the editor that wrote it held it, so that a
- * value read and written back keeps every character another device typed.
- * Whitespace between blocks is not text and is left out.
+ * Text keeps every whitespace character as stored, runs of spaces, tabs and
+ * line ends included, so that a value read and written back is the same
+ * string: a keystroke then changes only what was typed, never the spaces
+ * another device typed. Whitespace between blocks is not text and is left out.
  */
 export function parseStoredHtml(html: string, schema: Schema, environment?: StoredHtmlEnvironment): ProseMirrorNode {
   const document = domOf(environment);
   const HtmlParser = document.defaultView?.DOMParser ?? globalThis.DOMParser;
   const parsed = new HtmlParser().parseFromString(html, "text/html");
-  collapseWhitespace(parsed.body);
-  return ProseMirrorDOMParser.fromSchema(schema).parse(parsed.body, { preserveWhitespace: true });
+  dropLayoutWhitespace(parsed.body);
+  return ProseMirrorDOMParser.fromSchema(schema).parse(parsed.body, { preserveWhitespace: "full" });
 }
 
 let richTextSchema: Schema | undefined;

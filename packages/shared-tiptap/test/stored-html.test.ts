@@ -37,6 +37,12 @@ describe("stored values in the stored form load and are written back byte for by
     ["an empty document", "<p></p>"],
     ["spaces at the start and end of a block", "<p> leading</p><p>trailing </p><h2> both </h2>"],
     ["a space before formatted text at the end", "<p>a <strong>b</strong> </p>"],
+    // Whitespace inside text is kept as stored, so reading and writing back never changes another device's spaces.
+    ["a run of spaces left where a word was deleted", "<p>x  y</p><p>other</p>"],
+    ["spaces and a tab between words", "<p>a   b\tc</p>"],
+    ["whitespace runs inside and around marks", "<p>a  <strong> b\t</strong>  <em>c</em>\n d</p>"],
+    ["a run of spaces at the end of a heading", "<h3>end   </h3>"],
+    ["spaces inside a task item and a quote", '<ul data-type="taskList"><li data-checked="false" data-type="taskItem"><label><input type="checkbox" /><span></span></label><div><p>call  \t back</p></div></li></ul><blockquote><p>  two</p></blockquote>'],
   ])("%s", (_name, stored) => {
     expect(storedHtmlOf(createTestEditor(stored))).toBe(stored);
   });
@@ -45,8 +51,6 @@ describe("stored values in the stored form load and are written back byte for by
 describe("values in other forms load into the schema's stored form", () => {
   test.each([
     ["an empty value gives one empty paragraph", "", "<p></p>"],
-    ["runs of whitespace collapse outside code", "<p>a  \n\t b</p>", "<p>a b</p>"],
-    ["a run at the end of a block collapses to one space", "<p>a \n </p>", "<p>a </p>"],
     ["whitespace between blocks is no text", "<ul>\n  <li>\n    <p>x</p>\n  </li>\n</ul>\n<p>y</p>\n", "<ul><li><p>x</p></li></ul><p>y</p>"],
     ["a pre without code keeps its whitespace, no language", "<pre>  x\n\ty </pre>", "<pre><code>  x\n\ty </code></pre>"],
     ["the first language- class of the first child is the language", '<pre><code class="hljs language-ts language-js">x</code></pre>', '<pre><code class="language-ts">x</code></pre>'],
@@ -54,7 +58,7 @@ describe("values in other forms load into the schema's stored form", () => {
     ["a style span is written back bare", '<p><span style="color: red">x</span></p>', "<p><span>x</span></p>"],
     ["a span without style leaves plain text", "<p><span>x</span></p>", "<p>x</p>"],
     ["an image disappears", '<p>a<img src="x.png">b</p>', "<p>ab</p>"],
-    ["a line break is no node", "<p>a<br>b</p>", "<p>a b</p>"],
+    ["a line break is no node: it leaves a line end in the text", "<p>a<br>b</p>", "<p>a\nb</p>"],
     ["script, style and title content is dropped", "<title>t</title><style>p{}</style><script>alert(1)</script><p>x</p><noscript>n</noscript>", "<p>x</p>"],
     ["loose text gets a paragraph", "<div>loose</div>text", "<p>loose</p><p>text</p>"],
     ["a list item's bare text gets a paragraph", "<ul><li>x</li></ul>", "<ul><li><p>x</p></li></ul>"],

@@ -91,6 +91,45 @@ describe("loading and writing the stored HTML", () => {
   });
 });
 
+describe("reading a value never writes it back", () => {
+  it.each([
+    ["spaces left where a word was deleted", "<p>x  y</p><p>other</p>", "<p>x  y</p><p>other!</p>"],
+    ["spaces and a tab between words", "<p>a   b\tc</p><p>other</p>", "<p>a   b\tc</p><p>other!</p>"],
+    ["a line end and a run of spaces around a mark", "<p>a\n  <strong>b </strong>  c</p><p>other</p>", "<p>a\n  <strong>b </strong>  c</p><p>other!</p>"],
+  ])("a keystroke elsewhere keeps %s as stored", async (_case, stored, expected) => {
+    const value = richText(stored, devices.me);
+    const before = characterIds(value);
+    const { editor } = await renderEditor({ value });
+    caretBefore(editor, "other");
+    editor.commands.setTextSelection(editor.state.selection.from + "other".length);
+    typeAtCaret(editor, "!");
+    expect(value.toString()).toBe(expected);
+    // Every character that was there is still the same character: only the typed one is new.
+    const after = characterIds(value);
+    expect(after.filter((id) => !before.includes(id))).toHaveLength(1);
+    expect(before.every((id) => after.includes(id))).toBe(true);
+  });
+
+  it("a word typed where another device deleted one stays apart from its neighbours", async () => {
+    const value = richText("<p>x word y</p><p>list</p>", devices.group);
+    const { editor: mine } = await renderEditor({ value });
+    const theirValue = await onOtherDevice(value);
+    const { editor: theirs } = await renderEditor({ value: theirValue }, devices.other);
+    // This device deletes the word and leaves the caret between the two spaces.
+    const from = caretBefore(mine, "word");
+    mine.view.dispatch(mine.state.tr.delete(from, from + "word".length));
+    await waitFor(() => expect(theirs.view.dom.textContent).toBe("x  ylist"), { timeout: 15_000 });
+    // The other device types somewhere else in the note.
+    caretBefore(theirs, "list");
+    typeAtCaret(theirs, "a ");
+    await waitFor(() => expect(mine.view.dom.textContent).toBe("x  ya list"), { timeout: 15_000 });
+    caretBefore(mine, " y");
+    typeAtCaret(mine, "zed");
+    expect(value.toString()).toBe("<p>x zed y</p><p>a list</p>");
+    await waitFor(() => expect(theirValue.toString()).toBe("<p>x zed y</p><p>a list</p>"), { timeout: 15_000 });
+  });
+});
+
 describe("changes from another device", () => {
   it("a paragraph added elsewhere appears and the caret stays where it was", async () => {
     const value = richText("<p>first line</p><p>second line</p>", devices.group);
