@@ -198,6 +198,31 @@ describe("writeStoredTextFrom", () => {
   });
 });
 
+describe("writeStoredTextFrom with another device's edit at the same place", () => {
+  it.each([
+    ["into a value that starts empty", "", "<p>Ada</p>", "<p>B</p>", ["<p>Ada</p><p>B</p>", "<p>B</p><p>Ada</p>"]],
+    ["at the very start of a value", "<p>x</p>", "<p>Ada</p><p>x</p>", "<p>B</p><p>x</p>", ["<p>Ada</p><p>B</p><p>x</p>", "<p>B</p><p>Ada</p><p>x</p>"]],
+    ["after the same character", "<p>x</p>", "<p>xAda</p>", "<p>xB</p>", ["<p>xAdaB</p>", "<p>xBAda</p>"]],
+  ])("insertions %s keep their order on both devices", async (_case, stored, mineNext, theirsNext, merged) => {
+    const { me, other, group } = await twoDevices();
+    const mine = co.richText().create(stored, group);
+    await me.$jazz.waitForAllCoValuesSync();
+    const theirs = await co.richText().load(mine.$jazz.id, { loadAs: other });
+    if (!theirs.$isLoaded) throw new Error("the other device could not load the value");
+    // Both editors saw the same text and type at once; the other device's edit arrives first.
+    const seen = storedEntries(mine);
+    writeStoredText(theirs, theirsNext);
+    await other.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(() => expect(mine.toString()).not.toBe(stored));
+    writeStoredTextFrom(mine, seen, mineNext);
+    expect(merged).toContain(mine.toString());
+    const raw = mine.$jazz.raw as unknown as { entries(): unknown[]; entriesUncached(): unknown[] };
+    expect(raw.entries()).toEqual(raw.entriesUncached());
+    await me.$jazz.waitForAllCoValuesSync();
+    await vi.waitFor(() => expect(theirs.toString()).toBe(mine.toString()));
+  });
+});
+
 describe("recreateSteps", () => {
   const schema = getRichTextSchema();
   const doc = (html: string) => parseStoredHtml(html, schema);

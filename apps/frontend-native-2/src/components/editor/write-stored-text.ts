@@ -122,23 +122,27 @@ interface RawList {
 const MAX_SINGLE_TRANSACTION_CHARS = 4096;
 
 /**
- * The list operations of the patches, for one transaction: the removed
- * characters by identity, each insertion after the character before it (or
- * before the first character at the very start), reversed, as the list reads
- * several operations at one anchor latest first.
+ * The list operations of the patches, for one transaction whose operations
+ * will be numbered from `txIndex` in `sessionID`: the removed characters by
+ * identity, and each inserted character anchored after the one typed before
+ * it. The first of a run follows the character before the patch, or precedes
+ * the first character at the very start, or follows the list's start when it
+ * is empty. Chained this way a run reads in the order typed whatever else is
+ * anchored at the same place, by this device or another.
  */
-function listChanges(entries: readonly ListEntry[], patches: readonly TextPatch[]): ListChange[] {
+function listChanges(entries: readonly ListEntry[], patches: readonly TextPatch[], sessionID: string, txIndex: number): ListChange[] {
   const changes: ListChange[] = [];
   for (const { from, to, insert } of patches) {
     for (const entry of entries.slice(from, to)) changes.push({ op: "del", insertion: entry.opID });
-    if (insert.length === 0) continue;
     const before = entries[from - 1];
-    const anchored: ListChange[] = before
-      ? insert.map((value) => ({ op: "app", value, after: before.opID }))
-      : entries.length > 0
-        ? insert.map((value) => ({ op: "pre", value, before: entries[0]!.opID }))
-        : insert.map((value) => ({ op: "app", value, after: "start" }));
-    changes.push(...anchored.reverse());
+    let previous: OpID | undefined;
+    for (const value of insert) {
+      if (previous) changes.push({ op: "app", value, after: previous });
+      else if (before) changes.push({ op: "app", value, after: before.opID });
+      else if (entries.length > 0) changes.push({ op: "pre", value, before: entries[0]!.opID });
+      else changes.push({ op: "app", value, after: "start" });
+      previous = { sessionID, txIndex, branch: undefined, changeIdx: changes.length - 1 };
+    }
   }
   return changes;
 }
@@ -171,11 +175,11 @@ function applyOwnTransaction(raw: RawList, entries: ListEntry[], patches: readon
     if (!stored || stored.change !== change || !stored.isValid) return false;
     inserted.push({ value: change.value, madeAt: stored.madeAt, opID });
   }
-  // Each patch's insertions were written in reverse (see listChanges); the list reads them in order.
+  // Each patch's insertions are chained in the order typed (see listChanges).
   const insertedByPatch: ListEntry[][] = [];
   let taken = 0;
   for (const { insert } of patches) {
-    insertedByPatch.push(inserted.slice(taken, taken + insert.length).reverse());
+    insertedByPatch.push(inserted.slice(taken, taken + insert.length));
     taken += insert.length;
   }
   // Last patch first, so that the positions of the earlier ones still hold.
@@ -258,13 +262,12 @@ export function writeStoredTextFrom(
   raw.core.pauseNotifyUpdate();
   try {
     const insertedChars = patches.reduce((sum, { insert }) => sum + insert.length, 0);
-    // Several characters into an empty list take one anchor each, which the value's own insertion does.
-    const emptyStart = entries.length === 0 && insertedChars > 1;
-    const byIndex = insertedChars > MAX_SINGLE_TRANSACTION_CHARS || emptyStart || raw.core.verified.header.ruleset.restrictDeletion;
+    const byIndex = insertedChars > MAX_SINGLE_TRANSACTION_CHARS || raw.core.verified.header.ruleset.restrictDeletion;
     if (byIndex && !unseen) {
       writeInSteps(value, entries, patches);
     } else {
-      const changes = listChanges(entries, patches);
+      const sessionID = raw.core.node.currentSessionID;
+      const changes = listChanges(entries, patches, sessionID, raw.core.knownState().sessions[sessionID] ?? 0);
       const transactionsBefore = raw.totalValidTransactions;
       const versionBefore = raw.version;
       raw.core.makeTransaction(changes, "private");
