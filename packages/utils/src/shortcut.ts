@@ -22,7 +22,8 @@ export interface ShortcutKeyboardEvent {
   metaKey: boolean;
 }
 
-const MODIFIER_WORDS: Record<string, ModifierValue> = {
+/** Written modifier word -> modifier; a Map, so inherited names such as "constructor" are not words. */
+const MODIFIER_WORDS = new Map<string, ModifierValue>(Object.entries({
   option: "alt",
   alt: "alt",
   command: "cmd",
@@ -36,7 +37,7 @@ const MODIFIER_WORDS: Record<string, ModifierValue> = {
   commandorcontrol: "cmdOrCtrl",
   cmdorcontrol: "cmdOrCtrl",
   commandorctrl: "cmdOrCtrl",
-};
+} satisfies Record<string, ModifierValue>));
 
 const PUNCTUATION: Record<string, string> = {
   backquote: "`",
@@ -104,7 +105,7 @@ export function parseShortcut(text: string): Result<Shortcut> {
         "Multiple keys in shortcut or key in invalid position. Key must be the last one.",
       );
     }
-    const modifier = MODIFIER_WORDS[piece];
+    const modifier = MODIFIER_WORDS.get(piece);
     if (modifier) {
       parts.push({ kind: "modifier", value: modifier });
       continue;

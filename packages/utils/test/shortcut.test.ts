@@ -57,6 +57,11 @@ describe("parseShortcut", () => {
     ["ctrl+plus", "Invalid key: plus"],
     ["ctrl+f25", "Invalid key: f25"],
     ["ctrl+ Hyper ", "Invalid key: hyper"],
+    ["constructor", "Invalid key: constructor"],
+    ["__proto__+a", "Invalid key: __proto__"],
+    ["ctrl+toString", "Invalid key: tostring"],
+    ["hasOwnProperty+shift", "Invalid key: hasownproperty"],
+    ["valueOf", "Invalid key: valueof"],
   ])("%j fails with %j", (text, message) => {
     const r = parseShortcut(text);
     expect(r.result).toBeNull();
