@@ -18,7 +18,9 @@ import { logError } from "@/logger";
 import { cn } from "@/lib/utils";
 import { exitApp, relaunchApp } from "@/state/shell-commands";
 
-const iconClass = "size-5 text-purple-500";
+// The menu item and the button of the UI kit size every icon inside them at 1rem through a
+// descendant selector, which outranks a plain class on the icon: these sizes are marked important.
+const iconClass = "size-5! text-purple-500";
 
 function SettingsTrigger({ className }: { className?: string }) {
   return (
@@ -28,7 +30,7 @@ function SettingsTrigger({ className }: { className?: string }) {
         aria-label="Settings"
         className={cn("size-6 p-0 hover:bg-sidebar-accent hover:text-sidebar-accent-foreground", className)}
       >
-        <CogIcon className="size-5 text-muted-foreground" />
+        <CogIcon className="size-5! text-muted-foreground" />
       </Button>
     </DropdownMenuTrigger>
   );
@@ -47,7 +49,7 @@ function SystemItems({ onShowVersion }: { onShowVersion(): void }) {
   return (
     <>
       <DropdownMenuLabel className="font-medium">System</DropdownMenuLabel>
-      <DropdownModeToggle />
+      <DropdownModeToggle iconClassName={iconClass} />
       <DropdownMenuItem onSelect={() => relaunchApp().catch(logError("RestartAppButton: failed to restart app"))}>
         <RotateCwIcon className={iconClass} />
         Restart
