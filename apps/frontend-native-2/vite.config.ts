@@ -7,6 +7,7 @@ import { tanstackRouter } from "@tanstack/router-plugin/vite";
 import react, { reactCompilerPreset } from "@vitejs/plugin-react";
 import { languageModelPlugin } from "@sundew/detect-programming-language/vite-plugin";
 import { defineConfig } from "vitest/config";
+import { preloadChunkOf } from "./preload-chunk";
 
 const ENVIRONMENTS = ["dev", "stg", "prod"] as const;
 const TEXT_SETTINGS = [
@@ -50,7 +51,15 @@ const routerPlugins = existsSync(routesDirectory)
 
 // The built files are embedded into the shell and served from app://localhost/.
 export default defineConfig({
-  plugins: [languageModelPlugin(), ...routerPlugins, react(), babel({ presets: [reactCompilerPreset()] }), tailwindcss()],
+  plugins: [
+    languageModelPlugin(),
+    ...routerPlugins,
+    react(),
+    babel({ presets: [reactCompilerPreset()] }),
+    tailwindcss(),
+    // The code boxes' highlighter core (highlight.js behind lowlight), which the code boxes load on demand.
+    preloadChunkOf("lowlight/lib/core.js"),
+  ],
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
   },
