@@ -8,6 +8,11 @@ export interface LanguageDetector {
   init(): Promise<void>;
   /** The language of a text, or null when it is not recognised as code. */
   detectProgrammingLanguage(text: string): Promise<DetectedLanguage | null>;
+  /**
+   * Starts the loading, or waits for the one running, then detects: a paste right after start-up
+   * gets its language instead of finding the model not yet loaded. A failed loading finds nothing.
+   */
+  detectWhenLoaded(text: string): Promise<DetectedLanguage | null>;
 }
 
 function logMetric(duration: number, success: boolean) {
@@ -51,5 +56,11 @@ export function createLanguageDetector(loadScorer: LoadScorer): LanguageDetector
     return chooseLanguage(text, scores, labels);
   }
 
-  return { init, detectProgrammingLanguage };
+  async function detectWhenLoaded(text: string): Promise<DetectedLanguage | null> {
+    // The loading's failure is reported by whoever started it; here it only means no answer.
+    await init().catch(() => undefined);
+    return detectProgrammingLanguage(text);
+  }
+
+  return { init, detectProgrammingLanguage, detectWhenLoaded };
 }

@@ -15,3 +15,6 @@ export const init = detector.init;
 
 /** The language of a pasted text ({confidence, language}), or null. */
 export const detectProgrammingLanguage = detector.detectProgrammingLanguage;
+
+/** Like `detectProgrammingLanguage`, after starting or awaiting the model's loading. */
+export const detectWhenLoaded = detector.detectWhenLoaded;

@@ -184,6 +184,30 @@ describe("model state", () => {
     expect(await detector.detectProgrammingLanguage(CODE)).toEqual({ language: "go", confidence: Math.fround(0.9) });
   });
 
+  it("a detection that waits for the model starts the loading itself, and answers once it is done", async () => {
+    let finish!: () => void;
+    const scorer = fakeScorer(outputOf({ go: 0.9 }));
+    const load = vi.fn(() => new Promise<typeof scorer>((resolve) => (finish = () => resolve(scorer))));
+    const detector = createLanguageDetector(load);
+    const answer = detector.detectWhenLoaded(CODE);
+    expect(load).toHaveBeenCalledTimes(1);
+    // The loading started at start-up is the same one: it is not started twice.
+    const startUp = detector.init();
+    finish();
+    expect(await answer).toEqual({ language: "go", confidence: Math.fround(0.9) });
+    await startUp;
+    expect(load).toHaveBeenCalledTimes(1);
+    expect(scorer.texts).toHaveLength(1);
+  });
+
+  it("a detection that waits for a loading that fails answers null without throwing", async () => {
+    const detector = createLanguageDetector(async () => {
+      throw new Error("weights do not match");
+    });
+    expect(await detector.detectWhenLoaded(CODE)).toBeNull();
+    expectModelNotLoaded();
+  });
+
   it("loads once however often init is called, also concurrently", async () => {
     const load = vi.fn(async () => fakeScorer(outputOf({ go: 0.9 })));
     const detector = createLanguageDetector(load);

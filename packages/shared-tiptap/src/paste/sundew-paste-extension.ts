@@ -6,10 +6,11 @@ export interface SundewPasteOptions {
   detectLanguage: DetectLanguage;
 }
 
-// Loaded on first use, so the schema can be built without the classifier's model.
+// Loaded on first use, so the schema can be built without the classifier's model. A paste before
+// the background loading has begun (or finished) starts or awaits it rather than finding no model.
 const detectProgrammingLanguage: DetectLanguage = async (text) => {
   const detector = await import("@sundew/detect-programming-language");
-  return detector.detectProgrammingLanguage(text);
+  return detector.detectWhenLoaded(text);
 };
 
 /** Paste handling: inline styles removed, pasted source code turned into a code block. */
