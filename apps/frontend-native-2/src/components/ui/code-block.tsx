@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import { LightAsync as SyntaxHighlighter } from "react-syntax-highlighter";
 import { CopyTextButton } from "@/components/copy-text-button";
+import { highlighterLanguage } from "@/components/ui/highlight-languages";
 import { highlightTheme } from "@/components/ui/highlight-theme";
 import { highlightWithShiki } from "@/components/ui/shiki-highlight";
 import { logger } from "@/logger";
@@ -22,7 +23,7 @@ export function CodeBlock({ language, value }: CodeBlockProps) {
         <CopyTextButton text={value} description="Copy code" buttonClassName="size-6" iconClassName="size-3" />
       </div>
       <div className="overflow-x-auto text-xs">
-        <SyntaxHighlighter language={language} style={highlightTheme} customStyle={{ padding: "1rem", margin: 0 }}>
+        <SyntaxHighlighter language={highlighterLanguage(language)} style={highlightTheme} customStyle={{ padding: "1rem", margin: 0 }}>
           {value}
         </SyntaxHighlighter>
       </div>
