@@ -34,16 +34,36 @@ describe("object links in answers", () => {
   it.each([
     ["https://example.com/page", "https://example.com/page"],
     ["http://example.com", "http://example.com"],
+    ["mailto:a@b.c", "mailto:a@b.c"],
+    ["MAILTO:a@b.c?subject=hi", "MAILTO:a@b.c?subject=hi"],
+    ["xmpp:someone@example.com", "xmpp:someone@example.com"],
+    ["/app/ws1", "/app/ws1"],
+    ["relative/page", "relative/page"],
     ["javascript:alert(1)", null],
     ["data:text/html,hi", null],
-    ["mailto:a@b.c", null],
-    ["/app/ws1", null],
-  ])("an outside link to %s opens in the system browser only for http(s)", async (href, kept) => {
+    ["file:///etc/passwd", null],
+    ["ftp://host/file", null],
+  ])("an outside link to %s opens in the system browser, kept only on the renderer's safe list", async (href, kept) => {
     render(<Markdown components={sundewMarkdownComponents}>{`[go](${href})`}</Markdown>);
     const anchor = screen.getByText("go").closest("a")!;
     expect(anchor.getAttribute("href")).toBe(kept);
     expect(anchor.getAttribute("target")).toBe("_blank");
     expect(anchor.getAttribute("rel")).toBe("noopener noreferrer");
+  });
+
+  it("a footnote reference and its way back stay inside the answer and point at each other", () => {
+    const { container } = render(
+      // The definition right under its paragraph: blocks are rendered alone, and a blank line would part them.
+      <Markdown components={sundewMarkdownComponents}>{"A claim.[^1]\n[^1]: The source."}</Markdown>,
+    );
+    const reference = screen.getByText("1").closest("a")!;
+    const target = reference.getAttribute("href")!;
+    expect(target).toMatch(/^#.+/);
+    expect(reference.getAttribute("target")).toBeNull();
+    expect(container.querySelector(`[id="${target.slice(1)}"]`)?.textContent).toContain("The source.");
+    const back = container.querySelector(`a[href="#${reference.id}"]`);
+    expect(reference.id).not.toBe("");
+    expect(back?.getAttribute("target")).toBeNull();
   });
 });
 
@@ -141,10 +161,42 @@ describe("markdownUrlTransform", () => {
     ["javascript:void(0)", ""],
     ["  javascript:x", ""],
     ["vbscript:x", ""],
-    ["#footnote", ""],
-    ["relative/path", ""],
+    ["data:image/png;base64,AAAA", ""],
+    ["file:///etc/hosts", ""],
     ["ftp://host/file", ""],
+    ["#footnote", "#footnote"],
+    ["relative/path", "relative/path"],
+    ["/absolute/path?q=1", "/absolute/path?q=1"],
+    ["mailto:a@b.c", "mailto:a@b.c"],
+    ["ircs://irc.example.com/room", "ircs://irc.example.com/room"],
   ])("%s -> %j", (url, expected) => {
     expect(markdownUrlTransform(url)).toBe(expected);
+  });
+});
+
+describe("images in answers and previews", () => {
+  const tracker = "https://tracker.example/pixel.png?note=secret";
+  it.each([
+    ["the chat and search renderer", sundewMarkdownComponents],
+    ["the default renderer", undefined],
+  ])("an image is a link to its address in %s, and nothing on the page loads it", (_name, components) => {
+    const { container } = render(<Markdown components={components}>{`Look: ![the chart](${tracker} "Q3")`}</Markdown>);
+    expect(container.querySelector("img, picture, source, [src], [srcset]")).toBeNull();
+    const link = screen.getByRole("link", { name: "the chart" });
+    expect(link.getAttribute("href")).toBe(tracker);
+    expect(link.getAttribute("target")).toBe("_blank");
+    expect(link.getAttribute("rel")).toBe("noopener noreferrer");
+    expect(link.getAttribute("title")).toBe("Q3");
+  });
+
+  it.each([
+    ["no alternative text shows the address", `![](${tracker})`, tracker, tracker],
+    ["a script address keeps no address", "![x](javascript:alert(1))", "x", null],
+    ["a data address keeps no address", "![x](data:image/png;base64,AAAA)", "x", null],
+  ])("%s", (_name, text, label, href) => {
+    const { container } = render(<Markdown components={sundewMarkdownComponents}>{text}</Markdown>);
+    expect(container.querySelector("img, [src]")).toBeNull();
+    const anchor = [...container.querySelectorAll("a")].find((a) => a.textContent === label);
+    expect(anchor?.getAttribute("href")).toBe(href);
   });
 });

@@ -12,12 +12,20 @@ function codeText(children: ReactNode): string {
 
 /** Overrides for the chat and the note search: object addresses as in-app links, fenced code as code boxes. */
 export const sundewMarkdownComponents: Components = {
-  a: ({ href, children }) => {
+  a: ({ href, id, children }) => {
     if (href?.startsWith(NOTES_WEB_ORIGIN)) {
       return (
         <span className="inline-block">
           <SundewObjectLink href={href}>{children}</SundewObjectLink>
         </span>
+      );
+    }
+    // A footnote reference or its way back moves within the answer; it keeps its id so the other can point at it.
+    if (href?.startsWith("#")) {
+      return (
+        <a href={href} id={id} className="text-purple-500 underline">
+          {children}
+        </a>
       );
     }
     return (

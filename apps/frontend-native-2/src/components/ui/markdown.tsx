@@ -1,3 +1,4 @@
+import { ImageIcon } from "lucide-react";
 import { marked } from "marked";
 import { memo, useId, useMemo } from "react";
 import ReactMarkdown, { defaultUrlTransform, type Components } from "react-markdown";
@@ -16,10 +17,27 @@ export interface MarkdownProps {
   components?: Components;
 }
 
-/** Addresses a rendered link or image may keep: http and https only; anything else becomes empty. */
+/**
+ * Addresses a rendered link or image may keep: the renderer's default list (relative addresses, fragments and the
+ * schemes http, https, irc, ircs, mailto and xmpp); anything else becomes empty.
+ */
 export function markdownUrlTransform(url: string): string {
-  const safe = defaultUrlTransform(url);
-  return /^https?:/i.test(safe) ? safe : "";
+  return defaultUrlTransform(url);
+}
+
+/**
+ * A markdown image drawn as a link to its address, labelled by its alternative text: the image itself is never
+ * fetched, so a note of another member or an answer cannot make the page call an address (and tell it who looked,
+ * or carry note text in it) until the user opens the link.
+ */
+function MarkdownImageLink({ src, alt, title }: { src?: string | Blob; alt?: string; title?: string }) {
+  const href = typeof src === "string" && src !== "" ? src : undefined;
+  return (
+    <a href={href} title={title} target="_blank" rel="noopener noreferrer" className="inline-flex items-center gap-1 text-purple-500 underline">
+      <ImageIcon className="size-3 shrink-0" aria-hidden />
+      {alt || href || "image"}
+    </a>
+  );
 }
 
 const REMARK_PLUGINS = [remarkGfm, remarkBreaks];
@@ -51,11 +69,16 @@ interface MarkdownBlockProps {
   components: Components;
 }
 
-// Re-rendered only when its own text changes, so a growing answer redraws its last block alone.
+// Re-rendered only when its own text changes, so a growing answer redraws its last block alone. Images are links
+// whatever overrides are given.
 const MarkdownBlock = memo(
   function MarkdownBlock({ content, components }: MarkdownBlockProps) {
     return (
-      <ReactMarkdown remarkPlugins={REMARK_PLUGINS} components={components} urlTransform={markdownUrlTransform}>
+      <ReactMarkdown
+        remarkPlugins={REMARK_PLUGINS}
+        components={{ ...components, img: MarkdownImageLink }}
+        urlTransform={markdownUrlTransform}
+      >
         {content}
       </ReactMarkdown>
     );
