@@ -122,6 +122,22 @@ describe("workspace tools of chat runs", () => {
     expect(collection.$isLoaded && collection.content.toString()).toBe("<p>Time off</p>");
   });
 
+  it("a tag whose identifier a live tag holds comes back as that tag, with its own name and description", async () => {
+    const first = await tools.createObjects({ objects: [{ kind: "tag", name: "Camping", description: "<p>Tents</p>" }] });
+    const again = await tools.createObjects({ objects: [{ kind: "tag", name: "camping", description: "<p>Other words</p>" }] });
+    expect(again.results.map((r) => [r.id, r.title])).toEqual([[first.results[0].id, "Camping"]]);
+    await stack.backend.worker.account.$jazz.waitForAllCoValuesSync();
+    const tagId = first.results[0].id.split("/").pop()!;
+    await expect
+      .poll(async () => {
+        const ws = await SundewWorkspace.load(wsId, { resolve: { tags: true }, loadAs: owner.account });
+        return ws.$isLoaded ? ws.tags.$jazz.raw.get("tag:camping") : undefined;
+      }, { timeout: 20_000 })
+      .toBe(tagId);
+    const tag = await Tag.load(tagId, { resolve: { content: true }, loadAs: owner.account });
+    expect(tag.$isLoaded && [tag.name, tag.content.toString()]).toEqual(["Camping", "<p>Tents</p>"]);
+  });
+
   it("refuses to create under a todo item of another workspace and creates nothing", async () => {
     const before = (await tools.snapshot({ include: { recentNotes: { limit: 50 } } })).recentNotes!.length;
     await expect(

@@ -108,16 +108,41 @@ describe("creating records", () => {
     expect(getRandomDefaultColor(() => random)).toBe(color);
   });
 
-  test("a second tag with the same identifier takes the key; notes keep the first", async () => {
-    const first = actions.createNewTag({ name: "foo-bar" });
+  test("a name whose identifier a live tag holds gives that tag; it keeps its key, name and notes", async () => {
+    const first = actions.createNewTag({ name: "foo-bar", color: "#000" });
     const note = actions.newNote();
     await actions.addTagToEntry({ tagId: first, entryId: note.$jazz.id });
     const second = actions.createNewTag({ name: "Foo Bar" });
-    expect(workspace.tags.$jazz.raw.get("tag:foo_bar")).toBe(second);
-    const full = await loaded(loadNote(note.$jazz.id));
-    expect(ids(full.tags)).toEqual([first]);
+    expect(second).toBe(first);
+    expect(workspace.tags.$jazz.raw.get("tag:foo_bar")).toBe(first);
     const firstTag = await loaded(Tag.load(first));
-    expect(firstTag.deleted).toBe(false);
+    expect([firstTag.name, firstTag.color, firstTag.deleted]).toEqual(["foo-bar", "#000", false]);
+    expect(ids((await loaded(loadNote(note.$jazz.id))).tags)).toEqual([first]);
+  });
+
+  test.each([
+    ["deleted", async (id: string) => actions.deleteTag({ tagId: id })],
+    // A key another device left pointing at a tag it deleted.
+    ["marked deleted with its key left in the map", async (id: string) => (await loaded(Tag.load(id))).$jazz.set("deleted", true)],
+  ])("a name whose identifier belonged to a tag since %s gives a new tag under the key", async (_case, remove) => {
+    const first = actions.createNewTag({ name: "foo-bar" });
+    await remove(first);
+    const second = actions.createNewTag({ name: "Foo Bar" });
+    expect(second).not.toBe(first);
+    expect(workspace.tags.$jazz.raw.get("tag:foo_bar")).toBe(second);
+    expect((await loaded(Tag.load(second))).name).toBe("Foo Bar");
+  });
+
+  test("a live tag another account created under the identifier is found before it is loaded here", async () => {
+    const other = await otherAccount();
+    workspace.$jazz.owner.addMember(other, "writer");
+    await synced(me);
+    const theirs = await actionsFor(workspace.$jazz.id, other, "user_other");
+    const their = theirs.actions.createNewTag({ name: "Trips" });
+    await synced(other);
+    await vi.waitFor(() => expect(workspace.tags.$jazz.raw.get("tag:trips")).toBe(their));
+    expect(actions.createNewTag({ name: "trips" })).toBe(their);
+    expect(workspace.tags.$jazz.raw.get("tag:trips")).toBe(their);
   });
 
   test("newTodo: named by its title, me as participant, at the end of the todo items", async () => {
@@ -469,7 +494,10 @@ describe("soft deletion", () => {
 
   test("deleteTag of a replaced tag leaves the key of the newer tag in place", async () => {
     const older = actions.createNewTag({ name: "foo-bar" });
+    // Marked deleted elsewhere with its key left behind, so a new tag takes the key.
+    (await loaded(Tag.load(older))).$jazz.set("deleted", true);
     const newer = actions.createNewTag({ name: "Foo Bar" });
+    expect(newer).not.toBe(older);
     await actions.deleteTag({ tagId: older });
     expect(workspace.tags.$jazz.raw.get("tag:foo_bar")).toBe(newer);
     expect((await loaded(Tag.load(older))).deleted).toBe(true);

@@ -289,8 +289,9 @@ export class WorkspaceTools {
         const id = object.kind === "tag" ? actions.createNewTag({ name: object.name }) : await actions.createNewCollection({ name: object.name });
         const schema = object.kind === "tag" ? Tag : Collection;
         const record = await (schema as typeof Tag).load(id, { resolve: { content: true }, loadAs: this.worker });
-        if (record.$isLoaded) record.content.$jazz.applyDiff(sanitizeRecordHtml(object.description));
-        results.push({ id: sdObjectId(this.workspaceId, object.kind === "tag" ? "tags" : "collections", id), title: object.name, meta: { kind: object.kind } });
+        // A tag the workspace already held under the name's identifier comes back instead of a new one; it keeps its description and name.
+        if (record.$isLoaded && (object.kind !== "tag" || record.content.toString() === "")) record.content.$jazz.applyDiff(sanitizeRecordHtml(object.description));
+        results.push({ id: sdObjectId(this.workspaceId, object.kind === "tag" ? "tags" : "collections", id), title: record.$isLoaded ? record.name : object.name, meta: { kind: object.kind } });
       }
     }
     return aiToolWorkspaceCreateObjects.outputSchema.parse({ results });

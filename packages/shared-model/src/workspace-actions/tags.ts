@@ -23,12 +23,29 @@ export function getRandomDefaultColor(random: () => number = Math.random): strin
 }
 
 /**
- * A new tag under the key "tag:" + identifier of its name. A tag already under that key is
- * left as it is (linked to its notes) but no longer reachable through the map.
+ * The id of the live tag under `tagId` in the workspace's map, if there is one. Deleted tags
+ * leave the map, so a tag that is not loaded here yet is taken to be live.
+ */
+function liveTagUnder(ctx: ActionContext, tagId: string): string | undefined {
+  const id = ctx.workspace.tags.$jazz.raw.get(tagId);
+  if (typeof id !== "string") return undefined;
+  const tag = ctx.workspace.tags[tagId];
+  return tag?.$isLoaded && tag.deleted ? undefined : id;
+}
+
+/**
+ * A new tag under the key "tag:" + identifier of its name, or, when a live tag already holds
+ * that key (another name with the same identifier), that tag: a new one would push it out of
+ * the workspace's map while notes still carry it.
  */
 export function createNewTag(ctx: ActionContext, { name, color }: { name: string; color?: string }): string {
   const { owner } = ctx;
   const tagId = `tag:${parseIdentifier(name)}` as const;
+  const existing = liveTagUnder(ctx, tagId);
+  if (existing) {
+    ctx.log.debug("A live tag holds the identifier; it is used instead of a new one", { tagId, existing });
+    return existing;
+  }
   const tag = Tag.create(
     {
       version: RECORD_VERSIONS.Tag,
