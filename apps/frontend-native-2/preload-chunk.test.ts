@@ -1,4 +1,4 @@
-import { chunkHolding } from "./preload-chunk";
+import { chunkHolding } from "./preload-chunk.ts";
 
 const chunk = (fileName: string, ...moduleIds: string[]) => ({ type: "chunk" as const, fileName, moduleIds });
 const NESTED = "/repo/node_modules/react-syntax-highlighter/node_modules/lowlight/lib/core.js";

@@ -7,7 +7,7 @@ import { tanstackRouter } from "@tanstack/router-plugin/vite";
 import react, { reactCompilerPreset } from "@vitejs/plugin-react";
 import { languageModelPlugin } from "@sundew/detect-programming-language/vite-plugin";
 import { defineConfig } from "vitest/config";
-import { preloadChunkOf } from "./preload-chunk";
+import { preloadChunkOf } from "./preload-chunk.ts";
 
 const ENVIRONMENTS = ["dev", "stg", "prod"] as const;
 const TEXT_SETTINGS = [
