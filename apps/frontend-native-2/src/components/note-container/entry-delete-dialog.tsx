@@ -13,6 +13,7 @@ import {
 } from "@/components/ui/alert-dialog";
 import { buttonVariants } from "@/components/ui/button";
 import { reportErrorToUser } from "@/logger";
+import { reportDeleteFailure } from "@/state/report-delete-failure";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { useNotePreview } from "@/state/use-note-preview";
 import { useWorkspaceActions } from "@/state/workspace-actions";
@@ -36,13 +37,14 @@ export function EntryDeleteDialog({ entryId, open, setOpen }: EntryDeleteDialogP
   const onContinue = () => {
     setOpen(false);
     deleteNoteAndPickNext({ noteId: entryId, workspaceId, actions, loadAs: me })
-      .then((next) =>
-        navigate({
+      .then(({ next, relationFailure }) => {
+        if (relationFailure) reportDeleteFailure("Failed to delete note", relationFailure);
+        return navigate({
           to: "/app/$workspaceId/$entryId",
           params: { workspaceId, entryId: next },
           search: ((prev: Record<string, unknown>) => prev) as never,
-        }),
-      )
+        });
+      })
       .catch(reportErrorToUser("Failed to delete note"));
   };
 

@@ -1,4 +1,3 @@
-import { RelationRemovalError } from "@sundew/shared-model";
 import { useState } from "react";
 import {
   AlertDialog,
@@ -11,7 +10,7 @@ import {
   AlertDialogTrigger,
 } from "@/components/ui/alert-dialog";
 import { Button, buttonVariants } from "@/components/ui/button";
-import { logError } from "@/logger";
+import { reportDeleteFailure } from "@/state/report-delete-failure";
 
 export interface ObjectDeleteDialogProps {
   /** The label of the button that opens the confirmation. */
@@ -26,9 +25,9 @@ export interface ObjectDeleteDialogProps {
 }
 
 /**
- * The danger-zone button and its confirmation. A failing delete is logged, not shown, and the
- * object's dialog stays open; a delete that marked the object deleted but left relations
- * behind has still deleted it, so the dialog closes.
+ * The danger-zone button and its confirmation. A failing delete shows a toast and the object's dialog
+ * stays open; a delete that marked the object deleted but left relations behind has still deleted it,
+ * so the toast says which relations stayed and the dialog closes.
  */
 export function ObjectDeleteDialog({ buttonLabel, sentence, name, onDelete, onDeleted }: ObjectDeleteDialogProps) {
   const [open, setOpen] = useState(false);
@@ -37,8 +36,7 @@ export function ObjectDeleteDialog({ buttonLabel, sentence, name, onDelete, onDe
     try {
       await onDelete();
     } catch (error) {
-      logError(`Failed to ${buttonLabel.toLowerCase()}`)(error);
-      if (!(error instanceof RelationRemovalError)) return;
+      if (!reportDeleteFailure(`Failed to ${buttonLabel.toLowerCase()}`, error).deleted) return;
     }
     onDeleted();
   };
