@@ -1,4 +1,4 @@
-import { co, z, type Group } from "jazz-tools";
+import { co, Group, z } from "jazz-tools";
 import { captureLogs, messageOf } from "../../utils/test/capture-logs.ts";
 import {
   Attachment,
@@ -17,6 +17,7 @@ import {
   Tag,
   type SundewAccount,
 } from "../src/index.ts";
+import { getPeerConnectedToTestSyncServer } from "jazz-tools/testing";
 import { groupWith, otherAccount, signedInAccount, synced } from "./support.ts";
 
 // Fixtures are written with the fields an older release stored; loading them through the
@@ -263,6 +264,16 @@ describe("SundewAccountRoot", () => {
   });
 });
 
+/** Replaces the account's link to the sync server by one that delivers what it sends `ms` later, in order. */
+function slowLinkToSyncServer(account: SundewAccount, ms: number) {
+  const { syncManager } = account.$jazz.localNode;
+  for (const peer of Object.values(syncManager.peers)) peer.gracefulShutdown();
+  const peer = getPeerConnectedToTestSyncServer();
+  const push = peer.outgoing.push.bind(peer.outgoing);
+  peer.outgoing.push = (message) => void setTimeout(() => push(message), ms);
+  syncManager.addPeer(peer);
+}
+
 describe("SundewWorkspace", () => {
   function member(owner: Group, clerkId: string, jazzAccountId: string) {
     return SundewWorkspaceMember.create(
@@ -391,6 +402,70 @@ describe("SundewWorkspace", () => {
     const workspace = await waitForVersion(stored.$jazz.id, me, 5);
     expect(workspace.notes.map((n) => n?.$jazz.id)).toEqual([note.$jazz.id]);
     expect(note.creatorClerkUserId).toBe("user_me");
+  });
+
+  test("a feed note that becomes loadable only later is listed once, and version 5 waits for it", async () => {
+    const other = await otherAccount();
+    const shared = await groupWith(me, other);
+    const { stored, activityFeed } = legacyWorkspace(shared, 4, { user_me: member(shared, "user_me", me.$jazz.id) });
+    const early = legacyEntry(shared, 5);
+    activityFeed.$jazz.push(early);
+    await synced(me, other);
+
+    // The other device writes a note while it is offline; the feed names it before it can be loaded.
+    const theirGroup = await Group.load(shared.$jazz.id, { loadAs: other });
+    assert(theirGroup.$isLoaded);
+    const { syncManager } = other.$jazz.localNode;
+    for (const peer of Object.values(syncManager.peers)) peer.gracefulShutdown();
+    const late = legacyEntry(theirGroup, 5);
+    activityFeed.$jazz.raw.push(late.$jazz.id);
+    await synced(me);
+
+    const workspace = await SundewWorkspace.load(stored.$jazz.id, { ...fullyMigrated, loadAs: me });
+    assert(workspace.$isLoaded);
+    await vi.waitFor(() => expect(workspace.notes.map((n) => n?.$jazz.id)).toEqual([early.$jazz.id]), { timeout: 15_000 });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    expect(workspace.version).toBe(4);
+
+    syncManager.addPeer(getPeerConnectedToTestSyncServer());
+    await vi.waitFor(() => expect(workspace.version).toBe(5), { timeout: 20_000 });
+    expect(workspace.notes.map((n) => n?.$jazz.id)).toEqual([late.$jazz.id, early.$jazz.id]);
+  }, 40_000);
+
+  test("a note two earlier copies both listed is listed once after the next copy", async () => {
+    const { stored, activityFeed } = legacyWorkspace(group, 4);
+    const twice = legacyEntry(group, 5);
+    const created = legacyEntry(group, 5);
+    activityFeed.$jazz.push(twice);
+    stored.$jazz.set("notes" as never, co.list(Entry).create([twice, created, twice], group) as never);
+    const workspace = await waitForVersion(stored.$jazz.id, me, 5);
+    expect(workspace.notes.map((n) => n?.$jazz.id)).toEqual([twice.$jazz.id, created.$jazz.id]);
+  });
+
+  test("two copies running at once list every note once", async () => {
+    const other = await otherAccount();
+    const shared = await groupWith(me, other);
+    const { stored, activityFeed } = legacyWorkspace(shared, 4, { user_me: member(shared, "user_me", me.$jazz.id) });
+    const notes = [legacyEntry(shared, 5), legacyEntry(shared, 5), legacyEntry(shared, 5)];
+    activityFeed.$jazz.push(...notes);
+    await synced(me);
+
+    // The page and the back end's worker load the workspace at the same moment, each
+    // over a link slow enough that neither sees the other's copy before making its own.
+    slowLinkToSyncServer(me, 300);
+    slowLinkToSyncServer(other, 300);
+    const [mine, theirs] = await Promise.all([
+      SundewWorkspace.load(stored.$jazz.id, { ...fullyMigrated, loadAs: me }),
+      SundewWorkspace.load(stored.$jazz.id, { ...fullyMigrated, loadAs: other }),
+    ]);
+    assert(mine.$isLoaded && theirs.$isLoaded);
+    await vi.waitFor(() => expect([mine.version, theirs.version]).toEqual([5, 5]), { timeout: 20_000 });
+    await synced(me, other);
+    const expected = notes.map((n) => n.$jazz.id).sort();
+    await vi.waitFor(() => {
+      expect(mine.notes.map((n) => n?.$jazz.id).sort()).toEqual(expected);
+      expect(theirs.notes.map((n) => n?.$jazz.id).sort()).toEqual(expected);
+    });
   });
 });
 
