@@ -1,5 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { ChatRunFaults, MAX_FAULT_MS } from "../src/backend/chat-faults.ts";
+import { ChatModelSwitch, ChatRunFaults, MAX_FAULT_MS } from "../src/backend/chat-faults.ts";
+import type { ChatModel } from "../src/backend/model.ts";
+import type { EndpointSettings } from "../src/backend/model-openai.ts";
 import { startStack, type Stack } from "./support/stack.ts";
 import { testSecrets } from "./support/secrets.ts";
 
@@ -33,6 +35,35 @@ describe("chat-run faults", () => {
     expect(faults.current()).toBe(502);
     faults.apply({ status: null });
     expect(faults.current()).toBeNull();
+  });
+});
+
+describe("the switch of the chat model", () => {
+  const answering = (text: string): ChatModel => ({ next: async () => ({ text, toolCalls: [] }) });
+  const made: EndpointSettings[] = [];
+  const model = new ChatModelSwitch(answering("standard"), (settings) => (made.push(settings), answering(`endpoint ${settings.baseUrl}`)));
+  const answer = async () => (await model.next([], { tools: [], webAccess: false })).text;
+
+  it.each([
+    ["an address of another machine", { baseUrl: "http://192.0.2.1:8080/v1", model: "m" }],
+    ["https on this machine", { baseUrl: "https://127.0.0.1:8080/v1", model: "m" }],
+    ["a host name that only starts like loopback", { baseUrl: "http://127.0.0.1.example.com/v1", model: "m" }],
+    ["credentials before a loopback-looking host", { baseUrl: "http://127.0.0.1@192.0.2.1/v1", model: "m" }],
+    ["not an address", { baseUrl: "localhost", model: "m" }],
+    ["no model", { baseUrl: "http://127.0.0.1:8080/v1" }],
+  ])("refuses %s and keeps the model it has", async (_name, body) => {
+    expect(model.apply(body)).toMatch(/^Expected/);
+    expect(await answer()).toBe("standard");
+  });
+
+  it("points chat runs at an endpoint on this machine, and back", async () => {
+    expect(model.apply({ baseUrl: "http://127.0.0.1:8080/v1/", model: "m", timeoutMs: 5_000 })).toBeNull();
+    expect(made.at(-1)).toEqual({ baseUrl: "http://127.0.0.1:8080/v1", apiKey: "", model: "m", timeoutMs: 5_000 });
+    expect(await answer()).toBe("endpoint http://127.0.0.1:8080/v1");
+    expect(model.apply({ baseUrl: "http://[::1]:9/v1", model: "m" })).toBeNull();
+    expect(await answer()).toBe("endpoint http://[::1]:9/v1");
+    expect(model.apply({ baseUrl: null })).toBeNull();
+    expect(await answer()).toBe("standard");
   });
 });
 
@@ -84,6 +115,19 @@ describe("the back end's fault route", () => {
 
     expect((await setFault({ status: null }, `Bearer ${secret()}`)).status).toBe(200);
     expect((await runChat()).status).toBe(401);
+  });
+
+  it.each([
+    ["no key", undefined, 401],
+    ["a wrong key", "Bearer sk_test_wrong", 401],
+    ["the secret key, an address elsewhere", "SECRET", 400],
+  ])("the model route with %s changes nothing", async (_label, authorization, status) => {
+    const answer = await fetch(`${stack.backend.url}/dev/chatModel`, {
+      method: "POST",
+      headers: { "content-type": "application/json", ...(authorization ? { authorization: authorization === "SECRET" ? `Bearer ${secret()}` : authorization } : {}) },
+      body: JSON.stringify({ baseUrl: "http://192.0.2.1/v1", model: "m" }),
+    });
+    expect(answer.status).toBe(status);
   });
 
   it("a malformed fault is refused and sets nothing", async () => {

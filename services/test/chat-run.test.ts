@@ -4,7 +4,7 @@ import { co } from "jazz-tools";
 import { Chat, Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import { sdObjectId } from "@sundew/shared-model";
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { ChatRunner } from "../src/backend/chat-run.ts";
+import { ChatRunner, stepLimitText } from "../src/backend/chat-run.ts";
 import { noteTitle } from "../src/backend/chat-tools.ts";
 import type { ChatModel, ModelStep } from "../src/backend/model.ts";
 import { EndpointModel } from "../src/backend/model-openai.ts";
@@ -171,6 +171,69 @@ describe("chat runs", () => {
       ]);
       expect(told[1]).not.toContain("Guest secret");
       expect(told[1]).toContain("Not an object of this workspace");
+    });
+
+    it.each(["explain the <div> tag", "a <b>bold</b> & <script>x</script> claim", "1 < 2 > 0"])("hands the model what the user typed as text: %j", async (question) => {
+      const { model, told } = scripted([{ text: "ok", toolCalls: [] }]);
+      await runWith(model, question);
+      const conversation = JSON.parse(told[0]) as Array<{ role: string; content: string }>;
+      expect(conversation.filter((c) => c.role === "user").map((c) => c.content)).toEqual([question]);
+    });
+
+    it("says in the reply that it stopped at the step limit while the model still called tools", async () => {
+      const searching = () => ({ text: "", toolCalls: [{ id: `s${Math.random()}`, name: "workspace_search_agent", arguments: '{"query":"tomatoes"}' }] });
+      const asked = await chatAsking(owner, wsId, "keep searching");
+      const runner = new ChatRunner(stack.backend.worker.account, { model: { next: async () => searching() }, streamPauseMs: 0, maxSteps: 2 });
+      await (await runner.start({ userId: owner.userId, ...asked.ids })).done;
+      const settled = await settledChat(stack, owner, asked.ids.chatId);
+      const parts = await partsOf(settled, asked.ids.replyMessageId, owner);
+      expect(settled.state).toBe("human");
+      expect(parts.map((p) => p.typeName ?? p.text)).toEqual(["workspace_search_agent", "workspace_search_agent", stepLimitText(2)]);
+      expect(stepLimitText(2)).toContain("2 steps");
+    });
+
+    it("a model that finishes on its last allowed step ends without the step-limit words", async () => {
+      const { model } = scripted([{ text: "", toolCalls: [{ id: "s1", name: "workspace_search_agent", arguments: '{"query":"x"}' }] }, { text: "Found nothing.", toolCalls: [] }]);
+      const asked = await chatAsking(owner, wsId, "search once");
+      const runner = new ChatRunner(stack.backend.worker.account, { model, streamPauseMs: 0, maxSteps: 2 });
+      await (await runner.start({ userId: owner.userId, ...asked.ids })).done;
+      const parts = await partsOf(await settledChat(stack, owner, asked.ids.chatId), asked.ids.replyMessageId, owner);
+      expect(parts.map((p) => p.typeName ?? p.text)).toEqual(["workspace_search_agent", "Found nothing."]);
+    });
+
+    it("writes a streaming model's reasoning and answer into the reply while the model is still writing", async () => {
+      const asked = await chatAsking(owner, wsId, "think first");
+      const shown = async () => {
+        const c = await Chat.load(asked.ids.chatId, { resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } } }, loadAs: owner.account });
+        const reply = c.$isLoaded ? c.messages.find((m) => m.$jazz.id === asked.ids.replyMessageId) : undefined;
+        return (reply?.parts ?? []).map((p) => (p.$isLoaded && "text" in p && p.text?.$isLoaded ? `${p.type}:${p.text.toString()}` : "?"));
+      };
+      const streaming: ChatModel = {
+        async next(_conversation, { stream }) {
+          stream!.reasoning("Which notes ");
+          stream!.reasoning("hold tomatoes?");
+          stream!.text("Tomatoes are ");
+          await vi.waitFor(async () => expect(await shown()).toEqual(["reasoning:Which notes hold tomatoes?", "text:Tomatoes are "]), { timeout: 20_000 });
+          stream!.text("in the garden plan.");
+          return { text: "Tomatoes are in the garden plan.", reasoning: "Which notes hold tomatoes?", toolCalls: [] };
+        },
+      };
+      const runner = new ChatRunner(stack.backend.worker.account, { model: streaming, streamPauseMs: 0 });
+      await (await runner.start({ userId: owner.userId, ...asked.ids })).done;
+      const settled = await settledChat(stack, owner, asked.ids.chatId);
+      expect(settled.state).toBe("human");
+      expect(await shown()).toEqual(["reasoning:Which notes hold tomatoes?", "text:Tomatoes are in the garden plan."]);
+      const states = settled.messages.find((m) => m.$jazz.id === asked.ids.replyMessageId)!.parts.map((p) => p.$isLoaded && "state" in p && p.state);
+      expect(states).toEqual(["done", "done"]);
+    });
+
+    it("a model that does not stream gives its reasoning before its answer", async () => {
+      const { model } = scripted([{ text: "Answer.", reasoning: "Thought.", toolCalls: [] }]);
+      const { parts } = await runWith(model, "anything");
+      expect(parts.map((p) => [p.type, p.text])).toEqual([
+        ["reasoning", "Thought."],
+        ["text", "Answer."],
+      ]);
     });
 
     it("ends in error with the model's failure as the reason", async () => {

@@ -1,13 +1,10 @@
 import { setTimeout as sleep } from "node:timers/promises";
 import { co, type Account, type Group } from "jazz-tools";
 import { z } from "zod";
-import { Chat, ChatMessageTextPart, ChatMessageToolUIPart, SundewWorkspace } from "@sundew/jazz-schema";
-import { plainTextOfHtml } from "./chat-text.ts";
+import { Chat, ChatMessageReasoningPart, ChatMessageTextPart, ChatMessageToolUIPart, SundewWorkspace } from "@sundew/jazz-schema";
 import { ToolAccessError, WorkspaceTools, type ChatTool } from "./chat-tools.ts";
-import { NOTE_TOOLS_OFF, WEB_UNAVAILABLE, type ChatModel, type ConversationItem, type ModelToolCall } from "./model.ts";
+import { NOTE_TOOLS_OFF, WEB_UNAVAILABLE, type ChatModel, type ConversationItem, type ModelStream, type ModelToolCall } from "./model.ts";
 import { BuiltInModel } from "./model-builtin.ts";
-
-export { plainTextOfHtml } from "./chat-text.ts";
 
 export interface ChatRunRequest {
   userId: string;
@@ -48,11 +45,100 @@ export function streamPieces(text: string, wordsPerPiece = 4): string[] {
   return pieces;
 }
 
-/** The text of a message's text parts; typed prompts are plain text, records created elsewhere may hold HTML. */
+/**
+ * The text of a message's text parts as the model reads it. What the user typed is plain text and reaches
+ * the model as typed: "explain the <div> tag" keeps its "<div>".
+ */
 function messageText(message: PreparedChat["chat"]["messages"][number]): string {
-  const texts = message.parts.flatMap((p) => (p.$isLoaded && p.type === "text" && p.text.$isLoaded ? [p.text.toString()] : []));
-  const text = texts.join("\n");
-  return /<\/?[a-z][^>]*>/i.test(text) ? plainTextOfHtml(text) : text.trim();
+  return message.parts
+    .flatMap((p) => (p.$isLoaded && p.type === "text" && p.text.$isLoaded ? [p.text.toString()] : []))
+    .join("\n")
+    .trim();
+}
+
+/** The reply's closing words when a run used up its steps while the model still called tools. */
+export const stepLimitText = (steps: number) =>
+  `I stopped after ${steps} steps, the most one answer may take, before I had finished. Ask me again to let me go on.`;
+
+type ReplyPart = { part: co.loaded<typeof ChatMessageTextPart> | co.loaded<typeof ChatMessageReasoningPart>; text: co.loaded<ReturnType<typeof co.richText>> };
+
+/**
+ * The text and reasoning parts of one model step that streams: each part is made when its first piece
+ * arrives, and the pieces are written together every few tens of milliseconds, not one write per token.
+ */
+class StreamedParts implements ModelStream {
+  private readonly parts: { text?: ReplyPart; reasoning?: ReplyPart } = {};
+  private readonly written = { text: "", reasoning: "" };
+  private readonly pending = { text: "", reasoning: "" };
+  private timer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(
+    private readonly owner: Group,
+    private readonly reply: PreparedChat["reply"],
+    private readonly live: () => boolean,
+    private readonly flushMs = 40,
+  ) {}
+
+  text(delta: string) {
+    this.add("text", delta);
+  }
+
+  reasoning(delta: string) {
+    this.add("reasoning", delta);
+  }
+
+  has(kind: "text" | "reasoning"): boolean {
+    return this.parts[kind] !== undefined;
+  }
+
+  private add(kind: "text" | "reasoning", delta: string) {
+    if (!delta || !this.live()) return;
+    this.pending[kind] += delta;
+    this.timer ??= setTimeout(() => this.flush(), this.flushMs);
+  }
+
+  private flush() {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+    if (!this.live()) return;
+    for (const kind of ["reasoning", "text"] as const) {
+      if (!this.pending[kind]) continue;
+      this.written[kind] += this.pending[kind];
+      this.pending[kind] = "";
+      this.part(kind).text.$jazz.applyDiff(this.written[kind]);
+    }
+  }
+
+  private part(kind: "text" | "reasoning"): ReplyPart {
+    if (!this.parts[kind]) {
+      const text = co.richText().create("", this.owner);
+      const part =
+        kind === "text"
+          ? ChatMessageTextPart.create({ type: "text", text, state: "streaming" }, this.owner)
+          : ChatMessageReasoningPart.create({ type: "reasoning", text, state: "streaming" }, this.owner);
+      this.reply.parts.$jazz.push(part);
+      this.parts[kind] = { part, text };
+    }
+    return this.parts[kind];
+  }
+
+  /** Writes what is still pending, then each streamed part's whole text as the step has it, and marks it done. */
+  async finish(whole: { text: string; reasoning?: string }) {
+    this.flush();
+    for (const kind of ["reasoning", "text"] as const) {
+      const streamed = this.parts[kind];
+      if (!streamed) continue;
+      streamed.text.$jazz.applyDiff(whole[kind] ?? this.written[kind]);
+      streamed.part.$jazz.set("state", "done");
+      await streamed.part.$jazz.waitForSync();
+    }
+  }
+
+  /** Stops writing: pieces that arrive after a stop are dropped. */
+  close() {
+    clearTimeout(this.timer);
+    this.timer = undefined;
+  }
 }
 
 /**
@@ -166,18 +252,30 @@ export class ChatRunner {
         content: `${SYSTEM_PROMPT}${useNotes ? "" : ` ${NOTE_TOOLS_OFF}`}${webAccess ? ` ${WEB_UNAVAILABLE}` : " Web access is turned off for this chat."}`,
       };
 
-      for (let step = 0; step < this.maxSteps; step++) {
-        const next = await this.model.next(conversation, { tools: definitions, webAccess, signal: abort.signal });
+      let finished = false;
+      const live = () => this.current.get(req.chatId) === run && !abort.signal.aborted;
+      for (let step = 0; step < this.maxSteps && !finished; step++) {
+        const streamed = new StreamedParts(owner, reply, live);
+        let next;
+        try {
+          next = await this.model.next(conversation, { tools: definitions, webAccess, signal: abort.signal, stream: streamed });
+        } finally {
+          streamed.close();
+        }
         if (await stopped()) return;
-        if (next.text && !(await this.streamText(owner, reply, next.text, stopped))) return;
+        await streamed.finish(next);
+        if (next.reasoning && !streamed.has("reasoning")) await this.writeReasoning(owner, reply, next.reasoning);
+        if (next.text && !streamed.has("text") && !(await this.streamText(owner, reply, next.text, stopped))) return;
         conversation.push({ role: "assistant", content: next.text, ...(next.toolCalls.length ? { toolCalls: next.toolCalls } : {}) });
-        if (next.toolCalls.length === 0) break;
+        finished = next.toolCalls.length === 0;
         for (const toolCall of next.toolCalls) {
           const result = await this.callTool(owner, reply, tools, toolCall, stopped);
           if (result === null) return;
           conversation.push({ role: "tool", toolCallId: toolCall.id, name: toolCall.name, content: result });
         }
       }
+      // The model still called tools when the steps ran out: the reply says that it is unfinished.
+      if (!finished && !(await this.streamText(owner, reply, stepLimitText(this.maxSteps), stopped))) return;
       if (await stopped()) return;
       chat.$jazz.set("state", "human");
     } catch (err) {
@@ -189,6 +287,13 @@ export class ChatRunner {
       unsubscribe();
       await this.worker.$jazz.waitForAllCoValuesSync();
     }
+  }
+
+  /** Writes a reasoning part whole: a model that does not stream gives its reasoning at once. */
+  private async writeReasoning(owner: Group, reply: PreparedChat["reply"], text: string) {
+    const part = ChatMessageReasoningPart.create({ type: "reasoning", text: co.richText().create(text, owner), state: "done" }, owner);
+    reply.parts.$jazz.push(part);
+    await part.$jazz.waitForSync();
   }
 
   /** Writes a text part piece by piece; false when the run was stopped on the way. */

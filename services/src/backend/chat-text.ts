@@ -14,6 +14,14 @@ export function plainTextOfHtml(html: string): string {
     .join("\n");
 }
 
+/**
+ * The words of a text as search compares them: letters and digits only, lower case, accents removed, so
+ * "Café" and "cafe" are one word and "economy" never holds "my".
+ */
+export function wordsOf(text: string): string[] {
+  return text.normalize("NFD").replace(/\p{M}+/gu, "").toLowerCase().match(/[\p{L}\p{N}]+/gu) ?? [];
+}
+
 export function escapeHtml(text: string): string {
   return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;").replace(/'/g, "&#39;");
 }

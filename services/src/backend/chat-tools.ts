@@ -17,7 +17,7 @@ import {
   type SdObjectBase,
   type SdObjectKind,
 } from "@sundew/shared-model";
-import { plainTextOfHtml, sanitizeRecordHtml } from "./chat-text.ts";
+import { plainTextOfHtml, sanitizeRecordHtml, wordsOf } from "./chat-text.ts";
 
 /** A tool call the caller may not make: not a member, or an object outside the workspace. */
 export class ToolAccessError extends Error {}
@@ -60,16 +60,17 @@ export function noteTitle(html: string): string {
   return titleForMd(htmlToMd(html));
 }
 
+/** Common words that say nothing about which note is meant. */
 const STOP_WORDS = new Set(
-  "the and are was were for with from that this what where which who whom when how why about into onto over under have has had any all some notes note find search look show tell give please can could would you your mine our ours there their them they does did not but its".split(
-    " ",
-  ),
+  `a about after all also am an and any are as at be been but by can could did do does for from get give had has have
+   he her his how i if in into is it its just let me mine my no not notes note of on onto or our ours out over please
+   search find look show tell she so some than that the their them there they this those to under up us was we
+   were what when where which who whom why will with would you your yours`.split(/\s+/),
 );
 
-/** Words of a query worth searching for. */
+/** Words of a query worth searching for, each once. */
 export function searchTerms(query: string): string[] {
-  const words = query.toLowerCase().match(/[\p{L}\p{N}]{2,}/gu) ?? [];
-  return [...new Set(words.filter((w) => !STOP_WORDS.has(w)))];
+  return [...new Set(wordsOf(query).filter((w) => w.length > 1 && !STOP_WORDS.has(w)))];
 }
 
 /**
@@ -251,18 +252,25 @@ export class WorkspaceTools {
     return aiToolWorkspaceReadBulk.outputSchema.parse({ results });
   }
 
-  /** Notes whose text holds every word of the query (or, when none does, any), best first, at most ten. */
+  /**
+   * Notes holding words of the query (whole words, ignoring case and accents), those holding the most of
+   * them first, then those with more of them in the title, then the newest; at most ten.
+   */
   async search(raw: unknown): Promise<z.infer<typeof aiToolWorkspaceSearchAgent.outputSchema>> {
     const { query } = aiToolWorkspaceSearchAgent.inputSchema.parse(raw);
     await this.member();
     const terms = searchTerms(query);
     const scored = (await this.notes()).map((n) => {
       const html = n.text.toString();
-      const text = plainTextOfHtml(html).toLowerCase();
-      return { note: n, title: noteTitle(html), hits: terms.filter((t) => text.includes(t)).length };
+      const title = noteTitle(html);
+      const words = new Set(wordsOf(plainTextOfHtml(html)));
+      const titleWords = new Set(wordsOf(title));
+      return { note: n, title, hits: terms.filter((t) => words.has(t)).length, titleHits: terms.filter((t) => titleWords.has(t)).length };
     });
-    const all = scored.filter((s) => terms.length > 0 && s.hits === terms.length);
-    const chosen = (all.length ? all : scored.filter((s) => s.hits > 0)).sort((a, b) => b.hits - a.hits).slice(0, 10);
+    const chosen = scored
+      .filter((s) => s.hits > 0)
+      .sort((a, b) => b.hits - a.hits || b.titleHits - a.titleHits)
+      .slice(0, 10);
     const results = chosen.map((s) => ({ id: sdObjectId(this.workspaceId, "notes", s.note.$jazz.id), title: s.title, meta: {} }));
     const summary = results.length
       ? `${results.length} matching note${results.length === 1 ? "" : "s"}: ${results.map((r) => r.title).join(", ")}`
@@ -347,8 +355,8 @@ export class WorkspaceTools {
       // The last message is the chat's draft, not yet said.
       for (const message of chat.messages.slice(0, -1)) {
         const text = message.parts.flatMap((p) => (p.$isLoaded && p.type === "text" && p.text.$isLoaded ? [p.text.toString()] : [])).join("\n").trim();
-        const lower = text.toLowerCase();
-        if (!text || !terms.every((t) => lower.includes(t))) continue;
+        const words = new Set(wordsOf(text));
+        if (!text || !terms.every((t) => words.has(t))) continue;
         memories.push({ memory: `${chat.title} - ${message.role}: ${text}`.slice(0, 500) });
         if (memories.length === 10) return aiToolMemorySearch.outputSchema.parse(memories);
       }

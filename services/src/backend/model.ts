@@ -23,6 +23,14 @@ export interface ModelToolDefinition {
 export interface ModelStep {
   text: string;
   toolCalls: ModelToolCall[];
+  /** What the model thought before answering, shown apart from the answer. */
+  reasoning?: string;
+}
+
+/** Where a model that streams puts its answer and its reasoning as they arrive, piece by piece. */
+export interface ModelStream {
+  text(delta: string): void;
+  reasoning(delta: string): void;
 }
 
 export interface ModelContext {
@@ -30,6 +38,8 @@ export interface ModelContext {
   /** Whether the chat allows web access; no web tool is offered here, so the model says so. */
   webAccess: boolean;
   signal?: AbortSignal;
+  /** Pieces of the step as they arrive; the step's result still holds the whole of them. */
+  stream?: ModelStream;
 }
 
 /** The language model behind chat runs. */

@@ -5,11 +5,12 @@ import { parseOrgPublicMetadata, parseUserPublicMetadata } from "@sundew/shared-
 import { z } from "zod";
 import { applyCors, closeServer, HttpError, isLoopback, listen, readJson, sendJson } from "../http-util.ts";
 import { callerFrom, type TokenVerification } from "./caller.ts";
-import { ChatRunFaults, carriesSecret } from "./chat-faults.ts";
+import { ChatModelSwitch, ChatRunFaults, carriesSecret } from "./chat-faults.ts";
 import { ChatRunner, ChatRunRefused } from "./chat-run.ts";
 import { Directory } from "./directory.ts";
 import type { ChatModel } from "./model.ts";
-import { endpointModelFromEnv } from "./model-openai.ts";
+import { BuiltInModel } from "./model-builtin.ts";
+import { EndpointModel, endpointModelFromEnv } from "./model-openai.ts";
 import { KeyedLock } from "./keyed-lock.ts";
 import { appRouter } from "./router.ts";
 import { DEFAULT_LIMITS, DescribeError, fetchDescription, parseFetchableUrl, type FetchLimits } from "./web-content.ts";
@@ -56,7 +57,8 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
   const locks = new KeyedLock();
   const verification: TokenVerification = { jwtKey: opts.jwtKey, issuer: opts.authUrl };
   const limits = opts.fetchLimits ?? DEFAULT_LIMITS;
-  const runner = new ChatRunner(worker.account, { model: opts.chatModel ?? endpointModelFromEnv() ?? undefined, streamPauseMs: opts.streamPauseMs });
+  const model = new ChatModelSwitch(opts.chatModel ?? endpointModelFromEnv() ?? new BuiltInModel(), (settings) => new EndpointModel(settings));
+  const runner = new ChatRunner(worker.account, { model, streamPauseMs: opts.streamPauseMs });
   const runs = new Set<Promise<void>>();
   const faults = new ChatRunFaults();
 
@@ -103,12 +105,18 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
       }
     }
 
-    if (url.pathname === "/dev/faults/runChat" && req.method === "POST") {
-      // Development only: a test on this machine, holding the secret key, makes chat runs fail for a while.
+    if ((url.pathname === "/dev/faults/runChat" || url.pathname === "/dev/chatModel") && req.method === "POST") {
+      // Development only: a test on this machine, holding the secret key, makes chat runs fail for a while
+      // or points them at a scripted model on this machine.
       res.removeHeader("Access-Control-Allow-Origin");
       if (!isLoopback(req)) return sendJson(res, 403, { error: "Forbidden" });
       if (!carriesSecret(req, opts.secretKey)) return sendJson(res, 401, { error: "Unauthorized" });
-      const refused = faults.apply(await readJson(req, 1024));
+      const body = await readJson(req, 1024);
+      if (url.pathname === "/dev/chatModel") {
+        const refused = model.apply(body);
+        return refused ? sendJson(res, 400, { error: refused }) : sendJson(res, 200, { ok: true });
+      }
+      const refused = faults.apply(body);
       return refused ? sendJson(res, 400, { error: refused }) : sendJson(res, 200, { status: faults.current() });
     }
 
