@@ -1,21 +1,23 @@
 import { Chat } from "@sundew/jazz-schema";
 import { useCoState } from "jazz-tools/react";
+import { AlertCircleIcon } from "lucide-react";
 import { useState } from "react";
 import { FullContentLoading } from "@/components/feedback/full-content-loading";
+import { Alert, AlertDescription, AlertTitle } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Command, CommandEmpty, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
 import { Input } from "@/components/ui/input";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { logger } from "@/logger";
 import { useChatEnvironment } from "./chat-environment";
-import { useActiveChatId, useChats, useWorkspaceChatActions } from "./chat-hooks";
+import { useActiveChatId, useChats, useWorkspaceChatActions, type ActiveChatFailure } from "./chat-hooks";
 import { ChatInput } from "./chat-input";
 import { ChatMessagesContainer } from "./chat-messages";
 
 /** The chat column of the main screen: header, messages and prompt of the active chat. */
 export function ChatContainer() {
   const { focusChat } = useChatEnvironment();
-  const [chatId] = useActiveChatId();
+  const [chatId, , failure] = useActiveChatId();
   return (
     <div className="flex h-full w-full flex-col overflow-hidden" onClick={focusChat}>
       {chatId ? (
@@ -24,9 +26,29 @@ export function ChatContainer() {
           <ChatMessagesContainer chatId={chatId} />
           <ChatInput chatId={chatId} />
         </>
+      ) : failure ? (
+        <ChatStartFailure failure={failure} />
       ) : (
         <FullContentLoading>Initializing chat</FullContentLoading>
       )}
+    </div>
+  );
+}
+
+/** The column when the member's chat could not be found or made: what went wrong, and Retry. */
+function ChatStartFailure({ failure }: { failure: ActiveChatFailure }) {
+  return (
+    <div className="flex h-full items-center justify-center p-4">
+      <Alert variant="destructive" className="max-w-sm">
+        <AlertCircleIcon />
+        <AlertTitle>Could not open the chat</AlertTitle>
+        <AlertDescription>
+          <p>{failure.error.message}</p>
+          <Button variant="outline" size="sm" className="mt-2" onClick={failure.retry}>
+            Retry
+          </Button>
+        </AlertDescription>
+      </Alert>
     </div>
   );
 }

@@ -61,8 +61,18 @@ export async function loadDefaultChatId({ workspaceId, clerkUserId, loadAs, acti
   return actions.createChat().$jazz.id;
 }
 
-/** [active chat id or null, setter]; the `chatId` parameter wins over the member's newest chat. */
-export function useActiveChatId(): [string | null, (chatId: string | null) => void] {
+/** Why the member's chat could not be found or made, and a way to try again; null while nothing failed. */
+export interface ActiveChatFailure {
+  error: Error;
+  retry(): void;
+}
+
+/**
+ * [active chat id or null, setter, failure]; the `chatId` parameter wins over the member's newest chat.
+ * Without the parameter, a failed look-up of the newest chat is the failure, so that the column can say
+ * what went wrong and offer to try again instead of showing its loading view for ever.
+ */
+export function useActiveChatId(): [string | null, (chatId: string | null) => void, ActiveChatFailure | null] {
   const { workspaceId, clerkUserId, chatIdParam, setChatIdParam } = useChatEnvironment();
   const me = useAccount(SundewAccount);
   const actions = useWorkspaceChatActions();
@@ -77,7 +87,10 @@ export function useActiveChatId(): [string | null, (chatId: string | null) => vo
       return loadDefaultChatId({ workspaceId, clerkUserId, loadAs: me, actions });
     },
   });
-  return [chatIdParam ?? query.data ?? null, setChatIdParam];
+  const { refetch } = query;
+  const retry = useCallback(() => void refetch(), [refetch]);
+  const failure = useMemo(() => (!chatIdParam && query.error ? { error: query.error, retry } : null), [chatIdParam, query.error, retry]);
+  return [chatIdParam ?? query.data ?? null, setChatIdParam, failure];
 }
 
 export interface UserMessageIds {

@@ -87,27 +87,27 @@ export function ChatMessagesDisplay({ chatId }: { chatId: string }) {
   );
 }
 
-/** The texts of a message's text parts, in order, with no separator. */
-async function messageText(messageId: string): Promise<string> {
-  const message = await ChatMessage.load(messageId, { resolve: { parts: { $each: { text: true, $onError: "catch" } } } });
-  if (!message.$isLoaded) return "";
-  return message.parts
-    .map((part) => (part.$isLoaded && part.type === "text" ? part.text.toString() : ""))
-    .join("");
-}
-
 const COPIED_FOR_MS = 2000;
+const MESSAGE_TEXTS = { parts: { $each: { text: true, $onError: "catch" } } } as const;
 
+/**
+ * Copies the message's text parts, joined in order with no separator. The texts are kept loaded, so the
+ * clipboard is written within the click itself (the web view refuses a write that comes later, after the
+ * click's user gesture has passed); "Copied" shows once the clipboard has taken the text.
+ */
 function CopyMessageButton({ messageId }: { messageId: string }) {
+  const message = useCoState(ChatMessage, messageId, { resolve: MESSAGE_TEXTS });
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   useEffect(() => () => clearTimeout(timer.current), []);
   const copy = async () => {
-    const text = await messageText(messageId);
+    const text = message.$isLoaded
+      ? message.parts.map((part) => (part.$isLoaded && part.type === "text" ? part.text.toString() : "")).join("")
+      : "";
+    await navigator.clipboard.writeText(text);
     setCopied(true);
     clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), COPIED_FOR_MS);
-    await navigator.clipboard.writeText(text);
   };
   const label = copied ? "Copied" : "Copy message";
   return (

@@ -230,17 +230,41 @@ describe("messages and status", () => {
     expect(links).toEqual(["https://ex.org/a"]);
   });
 
-  it("copy joins the message's text parts without a separator", async () => {
-    const writeText = vi.fn(async () => undefined);
+  /** A reply of two text parts shown, a clipboard whose writes `writeText` answers; resolves to the reply's copy button. */
+  async function copyButtonOfTwoParts(writeText: (text: string) => Promise<void>) {
     Object.defineProperty(navigator, "clipboard", { value: { writeText }, configurable: true });
     const chat = fixture.actions.createChat();
     appendExchange(chat, [textPart("one"), textPart("two")]);
     const { container } = renderChat();
     await screen.findByText("two", {}, FIND);
-    const copy = container.querySelector("[data-role=assistant] button[aria-label='Copy message']")!;
+    return { container, copy: container.querySelector("[data-role=assistant] button[aria-label='Copy message']")! };
+  }
+
+  it("copy joins the message's text parts without a separator", async () => {
+    const writeText = vi.fn(async () => undefined);
+    const { container, copy } = await copyButtonOfTwoParts(writeText);
     await act(async () => fireEvent.click(copy));
     await waitFor(() => expect(writeText).toHaveBeenCalledWith("onetwo"));
     expect(container.querySelector("[data-role=assistant] button[aria-label='Copied']")).not.toBeNull();
+  });
+
+  it.each([
+    ["a clipboard that takes the text: Copied", () => Promise.resolve(), "Copied"],
+    ["a clipboard that refuses it: no Copied", () => Promise.reject(new DOMException("not allowed", "NotAllowedError")), "Copy message"],
+  ])("copy with %s", async (_name, answer, label) => {
+    let settle: () => void = () => {};
+    const writeText = vi.fn(() => new Promise<void>((resolve, reject) => (settle = () => answer().then(resolve, reject))));
+    const { container, copy } = await copyButtonOfTwoParts(writeText);
+    // The clipboard is written within the click, while the click still counts as the user's gesture.
+    fireEvent.click(copy);
+    expect(writeText).toHaveBeenCalledWith("onetwo");
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(container.querySelector("[data-role=assistant] button[aria-label='Copied']"), "no check before the clipboard answered").toBeNull();
+    await act(async () => {
+      settle();
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    });
+    expect(container.querySelector(`[data-role=assistant] button[aria-label='${label}']`)).not.toBeNull();
   });
 
   it.each([
