@@ -43,6 +43,18 @@ describe("the built-in model", () => {
     expect(parsePlainRequest(question)).toEqual(request);
   });
 
+  it.each([
+    ["long runs of spaces", `add ${" ".repeat(100_000)}milk to ${" ".repeat(100_000)}list`, "link"],
+    ["a long run of full stops", `a${".".repeat(100_000)}b`, "search"],
+    ["many separators", `tag ${"to ".repeat(50_000)}with y`, "link"],
+    ["a long text after a create", `create a note titled ${"word ".repeat(50_000)}saying x`, "create"],
+  ])("reads a message with %s in linear time", (_name, question, kind) => {
+    const started = performance.now();
+    expect(parsePlainRequest(question).kind).toBe(kind);
+    // A pattern that backtracks through the run takes tens of seconds here.
+    expect(performance.now() - started).toBeLessThan(3_000);
+  });
+
   it("creates a note with escaped markup in one step, then says what it created", async () => {
     const model = new BuiltInModel();
     const conversation = [user("create a note titled <b>Plans</b> saying a & b")];

@@ -46,13 +46,21 @@ function titleAndBody(rest: string): { title: string; body: string } {
   return { title: unquote(title), body: body ? unquote(body[2]) : "" };
 }
 
+/** The text without the spaces, full stops, question and exclamation marks it ends with. */
+function withoutClosingMarks(text: string): string {
+  let end = text.length;
+  while (end > 0 && " \t\n.!?".includes(text[end - 1])) end--;
+  return text.slice(0, end).trimStart();
+}
+
 /** Reads a plain request: create, link, read, overview, web or (anything else) a search of the workspace. */
 export function parsePlainRequest(question: string): PlainRequest {
-  const q = question
-    .trim()
-    .replace(/[\s.!?]+$/, "")
-    .replace(/^(?:(?:hey|hi|ok|okay),?\s+)?(?:(?:please|can you|could you|would you|will you)\s+)*/i, "")
-    .replace(/\s+please$/i, "")
+  // Runs of white space become one space first, and the closing marks are cut off without a pattern, so that
+  // no pattern below backtracks through a long run of them (a pasted text may hold thousands).
+  const q = withoutClosingMarks(
+    withoutClosingMarks(question.replace(/\s+/g, " ")).replace(/^(?:(?:hey|hi|ok|okay),? )?(?:(?:please|can you|could you|would you|will you) )*/i, ""),
+  )
+    .replace(/ please$/i, "")
     .trim();
 
   const create =
