@@ -19,6 +19,9 @@ for cfg in apps/frontend-native-2/tsconfig.json packages/*/tsconfig.json service
   npx tsc --noEmit -p "$cfg"
 done
 
+echo "== import circles among the web UI's components"
+npm run --silent check:imports -w @sundew/frontend-native-2
+
 echo "== unit tests (Vitest)"
 # Generous time-outs: a few suites drive real sync peers and editors, and CI machines may have two cores.
 npx vitest run --testTimeout=60000 --hookTimeout=60000

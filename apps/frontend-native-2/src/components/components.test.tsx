@@ -6,7 +6,7 @@ import { useEffect } from "react";
 import { useForm } from "react-hook-form";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { z } from "zod";
-import { CopyTextButton } from "@/components/copy-text-button";
+import { CopyTextButton } from "@/components/ui/copy-text-button";
 import { FullContentError } from "@/components/feedback/full-content-error";
 import { ShortcutStringDisplay } from "@/components/shortcut-display";
 import { DropdownModeToggle } from "@/components/theme/dropdown-mode-toggle";

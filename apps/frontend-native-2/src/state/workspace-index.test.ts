@@ -4,7 +4,7 @@ import { Attachment, Collection, Entry, Quest, RECORD_VERSIONS, SundewAccount, S
 import { co, Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { beforeEach, describe, expect, it } from "vitest";
-import { newWorkspace } from "@/components/workspaces/test-support";
+import { newWorkspace } from "@/test-support/workspace-records";
 import { workspaceActionsKey } from "@/state/workspace-actions";
 import { openUserNote, workspaceIndexKey } from "@/state/workspace-index";
 

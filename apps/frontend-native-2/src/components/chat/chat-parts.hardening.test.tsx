@@ -2,7 +2,7 @@ import { ChatMessageToolUIPart } from "@sundew/jazz-schema";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { co } from "jazz-tools";
 import { blocks, clearMark, mark, payloadRan, scriptVectors } from "@/components/markdown/script-free";
-import { renderInWorkspace } from "@/components/markdown/test-router";
+import { renderInWorkspace } from "@/test-support/router";
 import { chatFixture, chatWrapper, testEnvironment } from "./chat-test-support";
 import { RenderSourceDocumentPart, RenderSourceUrlPart } from "./chat-messages";
 import { ChatMarkdown } from "./tools/chat-markdown";

@@ -8,7 +8,7 @@ import {
 } from "@sundew/jazz-schema";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { co } from "jazz-tools";
-import { renderInWorkspace } from "@/components/markdown/test-router";
+import { renderInWorkspace } from "@/test-support/router";
 import type { ChatEnvironment } from "./chat-environment";
 import { ChatContainer } from "./chat-container";
 import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "./chat-test-support";

@@ -1,5 +1,5 @@
 import { act } from "@testing-library/react";
-import { renderInWorkspace } from "@/components/markdown/test-router";
+import { renderInWorkspace } from "@/test-support/router";
 import type { ChatEnvironment } from "./chat-environment";
 import { useWorkspaceChatEnvironment } from "./workspace-chat";
 

@@ -1,12 +1,12 @@
 import { Collection, Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { Button } from "@/components/ui/button";
-import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/components/object-picker/test-support";
+import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import { CollectionDetailsDialog } from "./collection-details-dialog.tsx";
-import { EntryCollectionList, EntryCollectionSelector } from "./entry-collections.tsx";
+import { EntryCollectionList, EntryCollectionSelector } from "@/components/relations/entry-collections";
 import { NotesCollectionsContainer } from "./notes-collections-container.tsx";
 
-vi.mock("@/state/workspace-actions", async () => (await import("@/components/object-picker/test-support")).workspaceActionsModule);
+vi.mock("@/state/workspace-actions", async () => (await import("@/test-support/workspace")).workspaceActionsModule);
 
 let t: TestWorkspace;
 

@@ -1,5 +1,5 @@
 export { NotesCollectionsContainer } from "./notes-collections-container.tsx";
-export { CollectionSelector, type CollectionSelectorProps } from "./collection-selector.tsx";
-export { DisplayCollectionNameBadge, DisplayCollectionNameBadgeOnList } from "./collection-badge.tsx";
+export { CollectionSelector, type CollectionSelectorProps } from "@/components/relations/collection-selector";
+export { DisplayCollectionNameBadge, DisplayCollectionNameBadgeOnList } from "@/components/relations/collection-badge";
 export { CollectionDetailsDialog } from "./collection-details-dialog.tsx";
-export { EntryCollectionList, EntryCollectionSelector } from "./entry-collections.tsx";
+export { EntryCollectionList, EntryCollectionSelector } from "@/components/relations/entry-collections";

@@ -3,7 +3,7 @@ import { act, render, waitFor } from "@testing-library/react";
 import { Markdown } from "@/components/ui/markdown";
 import { blocks, clearMark, mark, payloadRan, scriptVectors } from "./script-free.ts";
 import { sundewMarkdownComponents } from "./sundew-markdown-components.tsx";
-import { renderInWorkspace } from "./test-router.tsx";
+import { renderInWorkspace } from "@/test-support/router";
 
 const noteAddress = `${NOTES_WEB_ORIGIN}/ws/ws1/notes/n1`;
 

@@ -3,7 +3,7 @@ import { render, screen, waitFor } from "@testing-library/react";
 import type { Components } from "react-markdown";
 import { Markdown, markdownUrlTransform } from "@/components/ui/markdown";
 import { sundewMarkdownComponents } from "./sundew-markdown-components.tsx";
-import { renderInWorkspace } from "./test-router.tsx";
+import { renderInWorkspace } from "@/test-support/router";
 
 const address = (kind: string, id: string) => `${NOTES_WEB_ORIGIN}/ws/ws1/${kind}/${id}`;
 

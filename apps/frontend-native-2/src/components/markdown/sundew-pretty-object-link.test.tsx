@@ -2,7 +2,7 @@ import { RECORD_VERSIONS, SundewWorkspaceMember, Chat } from "@sundew/jazz-schem
 import { sdObjectId } from "@sundew/shared-model";
 import { screen, waitFor } from "@testing-library/react";
 import { co } from "jazz-tools";
-import { createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/components/object-picker/test-support";
+import { createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import { SundewPrettyObjectLink } from "./sundew-object-link.tsx";
 
 // Each case starts a sync server and accounts; on a busy machine that takes seconds.

@@ -2,7 +2,7 @@ import { co } from "jazz-tools";
 import { Chat, RECORD_VERSIONS, SundewWorkspaceMember } from "@sundew/jazz-schema";
 import { act, fireEvent, screen } from "@testing-library/react";
 import { Button } from "@/components/ui/button";
-import { createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/components/object-picker/test-support";
+import { createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import { memberRows, UNKNOWN_CLERK_USER_ID, UNNAMED_MEMBER } from "./member-rows.ts";
 import { idsToSelectAll, WorkspaceMemberSelector } from "./workspace-member-selector.tsx";
 

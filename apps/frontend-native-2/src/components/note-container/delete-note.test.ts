@@ -3,7 +3,7 @@ import { RelationRemovalError } from "@sundew/shared-model";
 import { Group } from "jazz-tools";
 import { createJazzTestAccount } from "jazz-tools/react/testing";
 import { describe, expect, it } from "vitest";
-import { createNote, createTestWorkspace } from "@/components/object-picker/test-support";
+import { createNote, createTestWorkspace } from "@/test-support/workspace";
 import { deleteNoteAndPickNext } from "./delete-note";
 
 async function liveNoteIds(workspaceId: string, loadAs: SundewAccount) {

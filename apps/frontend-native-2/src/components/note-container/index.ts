@@ -5,5 +5,5 @@ export {
   EntryDetailsDisplay,
   EntryRelations,
   EntryTimestamps,
-} from "./entry-relations";
+} from "@/components/relations/entry-relations";
 export { entryToMd, noteToMd, type NoteExport } from "./entry-to-md";

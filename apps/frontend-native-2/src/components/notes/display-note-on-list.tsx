@@ -1,6 +1,6 @@
 import { Entry } from "@sundew/jazz-schema";
 import { useCoState } from "jazz-tools/react";
-import { EntryDetailsDisplay } from "@/components/note-container/entry-relations";
+import { EntryDetailsDisplay } from "@/components/relations/entry-relations";
 import { useOpenEntryId, useWorkspaceNavigation } from "@/components/object-picker/workspace-search";
 import { cn } from "@/lib/utils";
 import { useNotePreview } from "@/state/use-note-preview";

@@ -1,4 +1,4 @@
 export { NotesFilterView } from "./notes-filter-view";
-export { DisplaySimpleNote, type DisplaySimpleNoteProps } from "./display-simple-note";
-export { NoteSelector, type NoteSelectorProps } from "./note-selector";
+export { DisplaySimpleNote, type DisplaySimpleNoteProps } from "@/components/relations/display-simple-note";
+export { NoteSelector, type NoteSelectorProps } from "@/components/object-picker/note-selector";
 export { useNoteFilter } from "./note-filter-store";

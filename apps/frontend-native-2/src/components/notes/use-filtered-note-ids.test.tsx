@@ -2,7 +2,7 @@ import { workspaceActions } from "@sundew/shared-model";
 import { act, screen, waitFor } from "@testing-library/react";
 import { useState } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { createNote, createTestWorkspace, renderInWorkspace, TEST_USER, type TestWorkspace } from "@/components/object-picker/test-support";
+import { createNote, createTestWorkspace, renderInWorkspace, TEST_USER, type TestWorkspace } from "@/test-support/workspace";
 import { useNoteFilter } from "./note-filter-store";
 import { NOTES_PER_SCAN, useFilteredNoteIds } from "./use-filtered-note-ids";
 

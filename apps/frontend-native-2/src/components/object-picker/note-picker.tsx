@@ -1,1 +1,1 @@
-export { NoteSelector as NotePicker, type NoteSelectorProps as NotePickerProps } from "@/components/notes/note-selector";
+export { NoteSelector as NotePicker, type NoteSelectorProps as NotePickerProps } from "./note-selector.tsx";

@@ -1,5 +1,5 @@
 import { screen, waitFor } from "@testing-library/react";
-import { createNote, createTestWorkspace, renderInWorkspace } from "@/components/object-picker/test-support";
+import { createNote, createTestWorkspace, renderInWorkspace } from "@/test-support/workspace";
 import { NotePreview } from "./note-preview";
 
 describe("the open-note preview", () => {

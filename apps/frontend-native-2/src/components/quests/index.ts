@@ -1,5 +1,5 @@
 export { NotesQuestsContainer } from "./notes-quests-container.tsx";
-export { QuestSelector, type QuestSelectorProps } from "./quest-selector.tsx";
-export { DisplayQuestNameBadge, DisplayQuestNameBadgeOnList } from "./quest-badge.tsx";
+export { QuestSelector, type QuestSelectorProps } from "@/components/relations/quest-selector";
+export { DisplayQuestNameBadge, DisplayQuestNameBadgeOnList } from "@/components/relations/quest-badge";
 export { QuestDetailsDialog } from "./quest-details-dialog.tsx";
-export { EntryQuestList, EntryQuestSelector } from "./entry-quests.tsx";
+export { EntryQuestList, EntryQuestSelector } from "@/components/relations/entry-quests";

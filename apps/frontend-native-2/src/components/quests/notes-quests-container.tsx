@@ -5,6 +5,7 @@ import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { NewQuest } from "./new-quest.tsx";
+import { renderQuestContent } from "./quest-content.tsx";
 import { QuestList, questIdsByCompletion } from "./quest-list.tsx";
 
 /** The "Todo Items" tab: the new-item editor behind its toggle and the top-level items. */
@@ -32,7 +33,7 @@ export function NotesQuestsContainer() {
         <p className="text-sm text-muted-foreground">No Todos yet</p>
       ) : (
         <ScrollArea className="flex-1">
-          <QuestList {...topLevel} />
+          <QuestList {...topLevel} renderContent={renderQuestContent} />
         </ScrollArea>
       )}
     </div>

@@ -5,7 +5,7 @@ import { useCoState } from "jazz-tools/react";
 import { useRef, useState, type ReactNode } from "react";
 import { RichTextEditor } from "@/components/editor/rich-text-editor";
 import { NotePicker } from "@/components/object-picker/note-picker";
-import { LinkedNoteCards, liveNoteIdsNewestFirst, SectionHeading } from "@/components/object-picker/object-details";
+import { LinkedNoteCards, liveNoteIdsNewestFirst, SectionHeading } from "@/components/relations/object-details";
 import { useWorkspaceNavigation, withoutParams } from "@/components/object-picker/workspace-search";
 import { Button } from "@/components/ui/button";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
@@ -23,6 +23,11 @@ function SectionRow({ heading, children }: { heading: string; children: ReactNod
       {children}
     </div>
   );
+}
+
+/** A todo row's expanded view, for the lists of todo items. */
+export function renderQuestContent(questId: string) {
+  return <QuestContent questId={questId} />;
 }
 
 /** A todo item's text, sub-items, notes and danger zone (in an expanded row and in the dialog). */
@@ -81,7 +86,7 @@ export function QuestContent({ questId }: { questId: string }) {
       {newSubItem && (
         <NewQuest parentQuestId={questId} onCreate={() => setNewSubItem(false)} onCancel={() => setNewSubItem(false)} />
       )}
-      {hasSubItems ? <QuestList {...subItems} /> : <p className="text-sm text-muted-foreground">No Sub Items</p>}
+      {hasSubItems ? <QuestList {...subItems} renderContent={renderQuestContent} /> : <p className="text-sm text-muted-foreground">No Sub Items</p>}
 
       <SectionRow heading={`Notes (${noteIds.length})`}>
         <Button variant="outline" size="xs" onClick={() => void newNote().catch(logError("Failed to add a new note"))}>

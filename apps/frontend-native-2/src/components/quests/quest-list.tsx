@@ -3,14 +3,13 @@ import { liveRecords } from "@sundew/shared-model";
 import type { MaybeLoaded } from "jazz-tools";
 import { ChevronDownIcon, ChevronRightIcon } from "lucide-react";
 import { useCoState } from "jazz-tools/react";
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { InlineNameField } from "@/components/object-picker/inline-name-field";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Checkbox } from "@/components/ui/checkbox";
 import { Collapsible, CollapsibleContent, CollapsibleTrigger } from "@/components/ui/collapsible";
 import { cn } from "@/lib/utils";
-import { QuestContent } from "./quest-content.tsx";
 
 /** The ids of the live items, open ones and completed ones, each in list order. */
 export function questIdsByCompletion(quests: Iterable<MaybeLoaded<Quest> | null | undefined>) {
@@ -24,29 +23,34 @@ export function questIdsByCompletion(quests: Iterable<MaybeLoaded<Quest> | null 
 export interface QuestListProps {
   uncompletedQuestIds: readonly string[];
   completedQuestIds: readonly string[];
+  /** What an expanded row shows: the item's content view, which lists its sub-items in turn. */
+  renderContent: (questId: string) => ReactNode;
 }
 
 /** Open items, then the completed ones behind a show/hide button (hidden at first). */
-export function QuestList({ uncompletedQuestIds, completedQuestIds }: QuestListProps) {
+export function QuestList({ uncompletedQuestIds, completedQuestIds, renderContent }: QuestListProps) {
   const [showCompleted, setShowCompleted] = useState(false);
   const count = completedQuestIds.length;
   return (
     <div className="flex flex-col gap-2">
       {uncompletedQuestIds.map((questId) => (
-        <QuestOnList key={questId} questId={questId} />
+        <QuestOnList key={questId} questId={questId} renderContent={renderContent} />
       ))}
       {count > 0 && (
         <Button variant="ghost" size="xs" className="self-start" onClick={() => setShowCompleted(!showCompleted)}>
           {showCompleted ? `Hide Completed (${count})` : `Show Completed (${count})`}
         </Button>
       )}
-      {showCompleted && completedQuestIds.map((questId) => <QuestOnList key={questId} questId={questId} />)}
+      {showCompleted &&
+        completedQuestIds.map((questId) => (
+          <QuestOnList key={questId} questId={questId} renderContent={renderContent} />
+        ))}
     </div>
   );
 }
 
 /** A todo item's card: checkbox, chevron and name; expanding it shows the item's content view. */
-export function QuestOnList({ questId }: { questId: string }) {
+export function QuestOnList({ questId, renderContent }: { questId: string } & Pick<QuestListProps, "renderContent">) {
   const quest = useCoState(Quest, questId);
   const [open, setOpen] = useState(false);
   if (!quest.$isLoaded) return <p>Loading...</p>;
@@ -69,7 +73,7 @@ export function QuestOnList({ questId }: { questId: string }) {
             />
           </div>
         </CollapsibleTrigger>
-        <CollapsibleContent className="pt-2">{open && <QuestContent questId={questId} />}</CollapsibleContent>
+        <CollapsibleContent className="pt-2">{open && renderContent(questId)}</CollapsibleContent>
       </Collapsible>
     </Card>
   );

@@ -2,13 +2,13 @@ import { Entry, Quest, SundewWorkspace } from "@sundew/jazz-schema";
 import type { Editor } from "@tiptap/core";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { Button } from "@/components/ui/button";
-import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/components/object-picker/test-support";
-import { EntryQuestList, EntryQuestSelector } from "./entry-quests.tsx";
+import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
+import { EntryQuestList, EntryQuestSelector } from "@/components/relations/entry-quests";
 import { NotesQuestsContainer } from "./notes-quests-container.tsx";
 import { QuestDetailsDialog } from "./quest-details-dialog.tsx";
-import { paragraphOf } from "./quest-selector.tsx";
+import { paragraphOf } from "@/components/relations/quest-selector";
 
-vi.mock("@/state/workspace-actions", async () => (await import("@/components/object-picker/test-support")).workspaceActionsModule);
+vi.mock("@/state/workspace-actions", async () => (await import("@/test-support/workspace")).workspaceActionsModule);
 
 let t: TestWorkspace;
 

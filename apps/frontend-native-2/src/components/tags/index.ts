@@ -1,4 +1,4 @@
-export { TagSelector, type TagSelectorProps } from "./tag-selector.tsx";
-export { DisplayTagNameBadge, DisplayTagNameBadgeOnList } from "./tag-badge.tsx";
+export { TagSelector, type TagSelectorProps } from "@/components/relations/tag-selector";
+export { DisplayTagNameBadge, DisplayTagNameBadgeOnList } from "@/components/relations/tag-badge";
 export { TagDetailsDialog } from "./tag-details-dialog.tsx";
-export { EntryTagList, EntryTagSelector } from "./entry-tags.tsx";
+export { EntryTagList, EntryTagSelector } from "@/components/relations/entry-tags";

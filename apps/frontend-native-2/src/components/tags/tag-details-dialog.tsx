@@ -3,7 +3,7 @@ import { HashIcon } from "lucide-react";
 import { useCoState } from "jazz-tools/react";
 import { InlineNameField } from "@/components/object-picker/inline-name-field";
 import { ObjectDeleteDialog } from "@/components/object-picker/object-delete-dialog";
-import { DescribedObjectBody } from "@/components/object-picker/object-details";
+import { DescribedObjectBody } from "@/components/relations/object-details";
 import { ObjectDialog } from "@/components/object-picker/object-dialog";
 import { useWorkspaceNavigation } from "@/components/object-picker/workspace-search";
 import { useWorkspaceActions } from "@/state/workspace-actions";

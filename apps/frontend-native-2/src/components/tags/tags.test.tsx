@@ -2,12 +2,12 @@ import { Entry, SundewWorkspace, Tag } from "@sundew/jazz-schema";
 import { DEFAULT_COLORS } from "@sundew/shared-model";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { Button } from "@/components/ui/button";
-import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/components/object-picker/test-support";
-import { EntryTagList, EntryTagSelector } from "./entry-tags.tsx";
-import { DisplayTagNameBadge } from "./tag-badge.tsx";
+import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
+import { EntryTagList, EntryTagSelector } from "@/components/relations/entry-tags";
+import { DisplayTagNameBadge } from "@/components/relations/tag-badge";
 import { TagDetailsDialog } from "./tag-details-dialog.tsx";
 
-vi.mock("@/state/workspace-actions", async () => (await import("@/components/object-picker/test-support")).workspaceActionsModule);
+vi.mock("@/state/workspace-actions", async () => (await import("@/test-support/workspace")).workspaceActionsModule);
 
 let t: TestWorkspace;
 let noteId: string;

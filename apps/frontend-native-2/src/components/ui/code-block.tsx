@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { LightAsync as SyntaxHighlighter } from "react-syntax-highlighter";
-import { CopyTextButton } from "@/components/copy-text-button";
+import { CopyTextButton } from "@/components/ui/copy-text-button";
 import { highlighterLanguage } from "@/components/ui/highlight-languages";
 import { highlightTheme } from "@/components/ui/highlight-theme";
 import { highlightWithShiki } from "@/components/ui/shiki-highlight";

@@ -13,7 +13,7 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { JazzTestProvider } from "jazz-tools/react/testing";
 import { Group } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
-import { newWorkspace } from "./test-support.ts";
+import { newWorkspace } from "@/test-support/workspace-records";
 import { workspaceIdsOf } from "./sync-workspaces.ts";
 import { WorkspaceCreateScreen } from "./workspace-create-screen.tsx";
 

@@ -4,7 +4,7 @@ import { Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { loadWorkspace, LOAD_WORKSPACE_RETRIES } from "./load-workspace.ts";
 import { dedupeWorkspaces, syncWorkspaces, workspaceIdsOf, type RootWorkspaces } from "./sync-workspaces.ts";
-import { newWorkspace } from "./test-support.ts";
+import { newWorkspace } from "@/test-support/workspace-records";
 import { splitWorkspaceLists } from "./workspace-lists.ts";
 import { WorkspaceFormSchema } from "./workspace-form-schema.ts";
 

@@ -4,7 +4,7 @@ import { sdObjectId, workspaceActions } from "@sundew/shared-model";
 import { messageOf, startLogCapture, stopLogCapture } from "@sundew/utils/testing";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { co } from "jazz-tools";
-import { renderInWorkspace } from "@/components/markdown/test-router";
+import { renderInWorkspace } from "@/test-support/router";
 import { chatFixture, chatWrapper, testEnvironment, type ChatFixture } from "../chat-test-support";
 import { RenderToolPart } from "./render-tool-part";
 

@@ -5,7 +5,7 @@ import type { ReactNode } from "react";
 import { RichTextEditor } from "@/components/editor/rich-text-editor";
 import { useWorkspaceActions } from "@/state/workspace-actions";
 import { NoteCard } from "./note-card.tsx";
-import { useWorkspaceNavigation, withoutParams, type ObjectParam } from "./workspace-search.ts";
+import { useWorkspaceNavigation, withoutParams, type ObjectParam } from "@/components/object-picker/workspace-search";
 
 /** A heading of an object's dialog body. */
 export function SectionHeading({ children }: { children: ReactNode }) {

@@ -1,9 +1,9 @@
 import { motion } from "motion/react";
 import { PlusIcon } from "lucide-react";
 import { useState } from "react";
-import { EntryCollectionList, EntryCollectionSelector } from "@/components/collections";
-import { EntryQuestList, EntryQuestSelector } from "@/components/quests";
-import { EntryTagList, EntryTagSelector } from "@/components/tags";
+import { EntryCollectionList, EntryCollectionSelector } from "./entry-collections.tsx";
+import { EntryQuestList, EntryQuestSelector } from "./entry-quests.tsx";
+import { EntryTagList, EntryTagSelector } from "./entry-tags.tsx";
 import { Button } from "@/components/ui/button";
 import { useNoteTimestamps } from "@/state/use-note-timestamps";
 

@@ -1,6 +1,6 @@
 import { formatRelativeTime } from "@sundew/utils";
 import { useState } from "react";
-import { EntryRelations } from "@/components/note-container/entry-relations";
+import { EntryRelations } from "@/components/relations/entry-relations";
 import { useWorkspaceNavigation } from "@/components/object-picker/workspace-search";
 import { Button } from "@/components/ui/button";
 import { useNotePreview } from "@/state/use-note-preview";

@@ -1,4 +1,4 @@
-import { DisplaySimpleNote } from "@/components/notes/display-simple-note";
+import { DisplaySimpleNote } from "@/components/relations/display-simple-note";
 
 export interface NoteCardProps {
   entryId: string;
