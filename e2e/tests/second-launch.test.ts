@@ -1,5 +1,7 @@
 // Starting the program while it already runs: the new process hands over and leaves; one window stays.
 import assert from "node:assert/strict";
+import net from "node:net";
+import path from "node:path";
 import { describe } from "node:test";
 import { startPage, windowTitle, within, withRunningApp } from "../src/index.ts";
 
@@ -26,6 +28,32 @@ describe("Starting the program while it runs", () => {
       assert.deepEqual(await app.x11.windowsTitled(windowTitle), [window], `windows titled "${windowTitle}"`);
     });
   }
+
+  suite.step("a client that connects to the hand-over socket and sends nothing does not hold up a page command", async (app) => {
+    const socketPath = path.join(app.run.folders.runtimeDir, "app.sundew.notes-sic");
+    const roundTrip = async () => {
+      const started = performance.now();
+      const answer = await app.inPage<string>(`return await window.__SUNDEW_INTERNALS__.invoke("plugin:app|version", {});`);
+      assert.equal(typeof answer, "string");
+      return performance.now() - started;
+    };
+    const quiet = await roundTrip();
+    const stalled = net.createConnection(socketPath);
+    const closedByProgram = new Promise<void>((resolve) => stalled.on("close", () => resolve()));
+    stalled.on("error", () => undefined);
+    await new Promise<void>((resolve, reject) => stalled.once("connect", resolve).once("error", reject));
+    try {
+      // The program reads a hand-over as its bytes come; before, it waited up to 3 s for them on its main thread.
+      const busy = [await roundTrip(), await roundTrip(), await roundTrip()];
+      console.log(`bridge round trip: ${quiet.toFixed(0)} ms alone, ${busy.map((ms) => ms.toFixed(0)).join(", ")} ms beside a stalled hand-over`);
+      assert.ok(Math.max(...busy) < 1_500, `round trips beside a stalled client: ${busy.join(", ")} ms`);
+      const second = app.startAgain([]);
+      assert.deepEqual(await within("a second start beside the stalled client", second.exited, 20_000), { code: 0, signal: null });
+      await within("the program to drop the stalled client", closedByProgram, 15_000);
+    } finally {
+      stalled.destroy();
+    }
+  });
 
   suite.step("the running program goes on with its page as it was", async (app) => {
     assert.equal(await app.inPage("return window.__e2eBeforeSecondStart;"), "kept", "the page was not reloaded");

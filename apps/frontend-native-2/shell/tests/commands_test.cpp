@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -137,10 +138,11 @@ TEST(ReplyText, OkAndErrorForms) {
 class PluginCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("HOME", home_.path().c_str(), 1);
-    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
-    g_reload_user_special_dirs_cache();
+    // The folders are given to the application, not taken from the environment: GLib reads HOME
+    // and the XDG folders once per process, so a later test would find an earlier test's folders.
+    downloads_ = home_.path() / "Downloads";
+    LaunchOptions launch;
+    launch.folders = {home_.path() / "data" / "app.sundew.notes", home_.path() / "cache" / "app.sundew.notes", downloads_};
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(make_fs_plugin());
     plugins.push_back(make_opener_plugin());
@@ -149,15 +151,15 @@ class PluginCommandsTest : public ::testing::Test {
     plugins.push_back(make_auth_client_plugin());
     AppHooks hooks;
     hooks.invoke_handler = dispatch_app_command;
-    app_ = std::make_unique<App>(build_context(), std::move(plugins), std::move(hooks), LaunchOptions{});
+    app_ = std::make_unique<App>(build_context(), std::move(plugins), std::move(hooks), std::move(launch));
     ASSERT_TRUE(app_->initialize_plugins());
-    downloads_ = home_.path() / "Downloads";
   }
-  Answer call(std::string_view cmd, const Json& args) {
+  Answer call(std::string_view cmd, const Json& args, std::thread::id* answered_on = nullptr) {
     auto promise = std::make_shared<std::promise<Answer>>();
     auto future = promise->get_future();
     const std::string message = Json{{"cmd", cmd}, {"args", args}}.dump();
-    dispatch_message(app_router(*app_), window_, message, [promise](Result<std::string> r) {
+    dispatch_message(app_router(*app_), window_, message, [promise, answered_on](Result<std::string> r) {
+      if (answered_on) *answered_on = std::this_thread::get_id();
       promise->set_value(r ? Answer{true, r.value()} : Answer{false, r.error()});
     });
     return future.get();
@@ -207,6 +209,83 @@ TEST_F(PluginCommandsTest, WriteFileRefusals) {
   EXPECT_TRUE(bad.text.starts_with("invalid args")) << bad.text;
 }
 
+TEST_F(PluginCommandsTest, TheDownloadsFolderItselfCannotBeDestroyed) {
+  home_.write("Downloads/keep.txt", "keep");
+  ASSERT_EQ(symlink(downloads_.c_str(), (downloads_ / "self").c_str()), 0);
+  const Json opts{{"baseDir", 7}};
+  const Json recursive{{"baseDir", 7}, {"recursive", true}};
+  struct Case {
+    const char* name;
+    const char* cmd;
+    Json args;
+  };
+  const Case cases[] = {
+      {"remove \"\"", "plugin:fs|remove", {{"path", ""}, {"options", recursive}}},
+      {"remove through a link", "plugin:fs|remove", {{"path", "self"}, {"options", recursive}}},
+      {"remove by absolute path", "plugin:fs|remove", {{"path", downloads_.string()}, {"options", {{"recursive", true}}}}},
+      {"rename it away", "plugin:fs|rename", {{"oldPath", ""}, {"newPath", "moved"}, {"options", {{"oldPathBaseDir", 7}, {"newPathBaseDir", 7}}}}},
+      {"rename through a link", "plugin:fs|rename", {{"oldPath", "self"}, {"newPath", "moved"}, {"options", {{"oldPathBaseDir", 7}, {"newPathBaseDir", 7}}}}},
+      {"rename over it", "plugin:fs|rename", {{"oldPath", "keep.txt"}, {"newPath", ""}, {"options", {{"oldPathBaseDir", 7}, {"newPathBaseDir", 7}}}}},
+      {"truncate it", "plugin:fs|truncate", {{"path", ""}, {"options", opts}}},
+      {"truncate through a link", "plugin:fs|truncate", {{"path", "self"}, {"options", opts}}},
+  };
+  for (const Case& c : cases) {
+    const Answer a = call(c.cmd, c.args);
+    EXPECT_FALSE(a.ok) << c.name;
+    EXPECT_TRUE(a.text.starts_with("forbidden path: ")) << c.name << ": " << a.text;
+    EXPECT_EQ(read(downloads_ / "keep.txt"), "keep") << c.name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(downloads_ / "moved"));
+}
+
+TEST_F(PluginCommandsTest, ARecursiveRemoveLeavesWhatLinksPointAt) {
+  home_.write("outside/secret.txt", "keep");
+  home_.write("Downloads/folder/a.txt", "a");
+  ASSERT_EQ(symlink((home_.path() / "outside").c_str(), (downloads_ / "folder" / "out").c_str()), 0);
+  ASSERT_EQ(symlink(downloads_.c_str(), (downloads_ / "folder" / "home").c_str()), 0);
+  home_.write("Downloads/other.txt", "other");
+  const Answer a = call("plugin:fs|remove", {{"path", "folder"}, {"options", {{"baseDir", 7}, {"recursive", true}}}});
+  ASSERT_TRUE(a.ok) << a.text;
+  EXPECT_FALSE(std::filesystem::exists(downloads_ / "folder"));
+  EXPECT_EQ(read(home_.path() / "outside" / "secret.txt"), "keep");
+  EXPECT_EQ(read(downloads_ / "other.txt"), "other");
+  // A link named by the page is removed as a link.
+  ASSERT_EQ(symlink((downloads_ / "other.txt").c_str(), (downloads_ / "alias").c_str()), 0);
+  ASSERT_TRUE(call("plugin:fs|remove", {{"path", "alias"}, {"options", {{"baseDir", 7}}}}).ok);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(downloads_ / "alias")));
+  EXPECT_EQ(read(downloads_ / "other.txt"), "other");
+}
+
+TEST_F(PluginCommandsTest, EveryFileCommandAnswersFromAWorker) {
+  const Json opts{{"baseDir", 7}};
+  home_.write("Downloads/a.txt", "abc");
+  home_.write("Downloads/gone.txt", "x");
+  struct Case {
+    const char* cmd;
+    Json args;
+  };
+  const Case cases[] = {
+      {"plugin:fs|write_file", {{"path", "w.txt"}, {"data", bytes("w")}, {"options", opts}}},
+      {"plugin:fs|write_text_file", {{"path", "t.txt"}, {"data", bytes("t")}, {"options", opts}}},
+      {"plugin:fs|create", {{"path", "c.txt"}, {"options", opts}}},
+      {"plugin:fs|mkdir", {{"path", "d"}, {"options", opts}}},
+      {"plugin:fs|copy_file", {{"fromPath", "a.txt"}, {"toPath", "b.txt"}, {"options", {{"fromPathBaseDir", 7}, {"toPathBaseDir", 7}}}}},
+      {"plugin:fs|rename", {{"oldPath", "b.txt"}, {"newPath", "r.txt"}, {"options", {{"oldPathBaseDir", 7}, {"newPathBaseDir", 7}}}}},
+      {"plugin:fs|truncate", {{"path", "a.txt"}, {"len", 1}, {"options", opts}}},
+      {"plugin:fs|remove", {{"path", "gone.txt"}, {"options", opts}}},
+  };
+  for (const Case& c : cases) {
+    std::thread::id answered_on;
+    const Answer a = call(c.cmd, c.args, &answered_on);
+    EXPECT_TRUE(a.ok) << c.cmd << ": " << a.text;
+    EXPECT_NE(answered_on, std::this_thread::get_id()) << c.cmd << " ran on the calling thread";
+  }
+  EXPECT_EQ(read(downloads_ / "a.txt"), "a");
+  EXPECT_EQ(read(downloads_ / "r.txt"), "abc");
+  EXPECT_TRUE(std::filesystem::is_directory(downloads_ / "d"));
+  EXPECT_FALSE(std::filesystem::exists(downloads_ / "gone.txt"));
+}
+
 TEST_F(PluginCommandsTest, HttpScopeAndOpenerScope) {
   Answer a = call("plugin:http|fetch", {{"clientConfig", {{"url", "http://127.0.0.1:4202/"}, {"method", "GET"}}}});
   EXPECT_EQ(a.text, "url not allowed on the configured scope: http://127.0.0.1:4202/");
@@ -216,6 +295,8 @@ TEST_F(PluginCommandsTest, HttpScopeAndOpenerScope) {
   EXPECT_TRUE(cancel.ok);
   const Answer opened = call("plugin:opener|open_url", {{"url", "file:///etc/passwd"}});
   EXPECT_EQ(opened.text, "Not allowed to open url file:///etc/passwd");
+  const Answer attach = call("plugin:opener|open_url", {{"url", "mailto:a@example.com?attach=/etc/passwd"}});
+  EXPECT_EQ(attach.text, "Not allowed to open url mailto:a@example.com?attach=/etc/passwd");
 }
 
 TEST_F(PluginCommandsTest, AuthorizationValueSurvivesInClerkStore) {

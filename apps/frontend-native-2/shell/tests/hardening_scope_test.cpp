@@ -5,6 +5,7 @@
 
 #include "context/permissions.h"
 #include "plugins/fs/fs_scope.h"
+#include "plugins/opener/mailto.h"
 #include "web_fixture.h"
 
 namespace sundew {
@@ -52,6 +53,33 @@ TEST(ScopeBypass, SchemeTricksOnTheBuildScopes) {
     EXPECT_EQ(url_in_scope(http, c.url), c.http) << "http " << c.url;
     EXPECT_EQ(url_in_scope(opener, c.url), c.opener) << "opener " << c.url;
   }
+}
+
+TEST(ScopeBypass, MailLinksThatAttachFilesAreRefused) {
+  struct Case {
+    std::string url;
+    bool attaches;
+  };
+  const Case cases[] = {
+      {"mailto:a@example.com?attach=/home/u/.ssh/id_ed25519", true},
+      {"mailto:a@example.com?subject=hi&attachment=file:///etc/passwd", true},
+      {"MAILTO:a@example.com?ATTACH=x", true},
+      {"mailto:a@example.com?subject=x;attach=y", true},
+      {"mailto:a@example.com?subject=x?attach=y", true},
+      {"mailto:a@example.com?att%61ch=y", true},             // an encoded letter in the name
+      {"mailto:a@example.com?%20attach%20=y", true},         // spaces around it
+      {"mailto:a@example.com?body=x&attach", true},          // without a value
+      {"mailto:?to=a@example.com&attachment=x", true},
+      {"mailto:a@example.com", false},
+      {"mailto:a@example.com?subject=attach&body=attachment", false},  // the word as a value
+      {"mailto:a@example.com?attached=x&xattach=y", false},
+      {"mailto:a@example.com#attach=x", false},
+      {"mailto:attach@example.com", false},
+      {"https://example.com/?attach=x", false},
+      {"tel:1?attach=x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mailto_attaches_files(c.url), c.attaches) << c.url;
 }
 
 // A scope narrowed to one host: what a user-info or host-suffix trick must not reach.

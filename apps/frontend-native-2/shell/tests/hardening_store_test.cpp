@@ -21,12 +21,13 @@ namespace {
 class CorruptClerkStore : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    setenv("XDG_DATA_HOME", (home_.path() / "data").c_str(), 1);
     store_file_ = home_.path() / "data" / "app.sundew.notes" / "clerk-store";
     home_.write("data/app.sundew.notes/clerk-store", GetParam());
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(make_auth_client_plugin());
-    app_ = std::make_unique<App>(build_context(), std::move(plugins), AppHooks{}, LaunchOptions{});
+    LaunchOptions launch;
+    launch.folders.data = home_.path() / "data" / "app.sundew.notes";
+    app_ = std::make_unique<App>(build_context(), std::move(plugins), AppHooks{}, std::move(launch));
   }
   std::pair<bool, std::string> call(std::string_view cmd, const nlohmann::json& args) {
     auto promise = std::make_shared<std::promise<std::pair<bool, std::string>>>();

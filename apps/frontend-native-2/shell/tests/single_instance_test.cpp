@@ -6,8 +6,15 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/file.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 
 #include "app/app.h"
 #include "plugins/process/relaunch.h"
@@ -88,16 +95,112 @@ TEST(SingleInstance, LockHeldWithoutListenerStartsAFullInstance) {
   close(fd);
 }
 
-TEST(SingleInstance, PrivateFolderWithoutRuntimeDir) {
+TEST(SingleInstance, WithoutRuntimeDirTheLockLivesInThePrivateDataFolder) {
   unsetenv("XDG_RUNTIME_DIR");
-  auto dir = single_instance_dir("app.sundew.test-" + std::to_string(getpid()));
+  testing::TempDir home;
+  const auto data = home.path() / "share" / "app.sundew.notes";
+  auto dir = single_instance_dir(data);
   ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(*dir, data.string());
   struct stat st {};
   ASSERT_EQ(stat(dir->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  chmod(dir->c_str(), 0755);  // someone else could now reach the lock: refused
-  EXPECT_FALSE(single_instance_dir("app.sundew.test-" + std::to_string(getpid())));
-  rmdir(dir->c_str());
+  chmod(dir->c_str(), 0755);  // left open by an older run: made private again
+  ASSERT_TRUE(single_instance_dir(data));
+  ASSERT_EQ(stat(dir->c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Another local user made the old shared fallback folder first; this user's program still starts,
+// and a second launch still hands over to it.
+TEST(SingleInstance, AForeignFolderInTmpDoesNotStopTheStart) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string squatted = "/tmp/app.sundew.notes-" + std::to_string(getuid());
+  const bool made = mkdir(squatted.c_str(), 0777) == 0;
+  if (made) {
+    chmod(squatted.c_str(), 0777);
+    if (getuid() == 0) {
+      ASSERT_EQ(chown(squatted.c_str(), 65534, 65534), 0);  // nobody's
+    }
+  }
+  testing::TempDir home;
+  Seen seen;
+  auto with_data = [&](Seen* s) {
+    LaunchOptions launch;
+    launch.args = {"/usr/bin/sundew-notes"};
+    launch.folders.data = home.path() / "data" / "app.sundew.notes";
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    plugins.push_back(make_single_instance_plugin([s](App&, const std::vector<std::string>& a, const std::string&) {
+      if (s) {
+        s->called = true;
+        s->args = a;
+      }
+    }));
+    return std::make_unique<App>(build_context(), std::move(plugins), AppHooks{}, std::move(launch));
+  };
+  auto first = with_data(&seen);
+  auto started = first->initialize_plugins();
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_TRUE(std::filesystem::exists(home.path() / "data" / "app.sundew.notes" / "app.sundew.notes-sim"));
+  const pid_t child = fork();
+  if (child == 0) {
+    auto second = with_data(nullptr);
+    auto r = second->initialize_plugins();
+    _exit(r ? 100 : 101);
+  }
+  EXPECT_EQ(wait_child(child, &seen), 0);
+  EXPECT_TRUE(seen.called);
+  first->find_plugin("single-instance")->shutdown(*first);
+  if (made) rmdir(squatted.c_str());
+}
+
+// A client that connects and sends nothing (or too much) holds nothing up: the main loop goes on
+// at once, a real hand-over behind it is taken, and the stalled one is dropped at its deadline.
+TEST(SingleInstance, AStalledClientDoesNotHoldUpTheMainLoop) {
+  testing::TempDir runtime;
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  Seen seen;
+  auto first = make_app(&seen, {"/usr/bin/sundew-notes"});
+  ASSERT_TRUE(first->initialize_plugins());
+  const auto connect_client = [&] {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (runtime.path() / "app.sundew.notes-sic").string();
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  const int stalled = connect_client();
+  const int flood = connect_client();
+  const std::string chunk(64 * 1024, 'x');  // no NUL: past the bound it is dropped
+  for (int i = 0; i < 20; ++i) send(flood, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+
+  // An idle task queued behind the connections runs without waiting for them.
+  bool idle_ran = false;
+  g_idle_add([](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &idle_ran);
+  const auto before = std::chrono::steady_clock::now();
+  while (!idle_ran) g_main_context_iteration(nullptr, TRUE);
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(waited, std::chrono::milliseconds(1000)) << "the main loop waited for a stalled client";
+
+  EXPECT_EQ(wait_child(start_second(runtime.path()), &seen), 0);
+  EXPECT_TRUE(seen.called) << "the hand-over behind the stalled client";
+
+  // Past the deadline both connections are closed by the first instance.
+  for (int fd : {stalled, flood}) {
+    pollfd p{fd, POLLIN, 0};
+    const auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      g_main_context_iteration(nullptr, FALSE);
+      char c;
+      closed = poll(&p, 1, 10) == 1 && recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+    }
+    EXPECT_TRUE(closed) << "a connection that never completes is dropped";
+    close(fd);
+  }
+  first->find_plugin("single-instance")->shutdown(*first);
 }
 
 class Relaunch : public ::testing::Test {

@@ -54,6 +54,45 @@ TEST(Minisign, AcceptsGenuineSignatures) {
   EXPECT_TRUE(minisign_verify(s.public_key_file(), s.sign(data, true), data));
   EXPECT_TRUE(minisign_verify(s.public_key_file(), s.sign(data, false), data));
   EXPECT_TRUE(minisign_verify_base64(base64_encode(s.public_key_file()), base64_encode(s.sign(data)), data));
+  auto trusted = minisign_verify(s.public_key_file(), s.sign(data, true, "timestamp:7\tfile:app-1.2.3.tar.gz"), data);
+  ASSERT_TRUE(trusted) << trusted.error();
+  EXPECT_EQ(*trusted, "timestamp:7\tfile:app-1.2.3.tar.gz") << "the verified trusted comment";
+}
+
+TEST(SignedPackage, TheSignedNameMustBeThePackageOfTheOfferedVersion) {
+  const std::string url = "https://u.example/packages/sundew-notes-0.4.79-linux-x86_64.tar.gz";
+  struct Case {
+    const char* name;
+    std::string comment, url, version;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Genuine", "timestamp:1\tfile:sundew-notes-0.4.79-linux-x86_64.tar.gz", url, "0.4.79", true},
+      {"FileFieldFirst", "file:sundew-notes-0.4.79-linux-x86_64.tar.gz\ttimestamp:1", url, "0.4.79", true},
+      {"EncodedAddress", "timestamp:1\tfile:sundew notes_0.5.0_amd64.tar.gz",
+       "https://u.example/p/sundew%20notes_0.5.0_amd64.tar.gz?x=1#f", "0.5.0", true},
+      {"PrereleaseVersion", "timestamp:1\tfile:app_1.0.0-beta.2_amd64.tar.gz", "https://u/app_1.0.0-beta.2_amd64.tar.gz",
+       "1.0.0-beta.2", true},
+      {"OlderPackageRelabelled", "timestamp:1\tfile:sundew-notes-0.1.0-linux-x86_64.tar.gz",
+       "https://u/packages/sundew-notes-0.1.0-linux-x86_64.tar.gz", "0.4.79", false},
+      {"AnotherFileName", "timestamp:1\tfile:sundew-notes-0.4.79-linux-x86_64.tar.gz",
+       "https://u/packages/other-0.4.79-linux-x86_64.tar.gz", "0.4.79", false},
+      {"LongerVersionInName", "timestamp:1\tfile:app-0.4.790.tar.gz", "https://u/app-0.4.790.tar.gz", "0.4.79", false},
+      {"FourPartVersionInName", "timestamp:1\tfile:app-0.4.79.1.tar.gz", "https://u/app-0.4.79.1.tar.gz", "0.4.79", false},
+      {"NoVersionInName", "timestamp:1\tfile:app.tar.gz", "https://u/app.tar.gz", "0.4.79", false},
+      {"NoFileField", "timestamp:1", url, "0.4.79", false},
+      {"EmptyFileField", "timestamp:1\tfile:", "https://u/", "0.4.79", false},
+      {"NameInAQueryOnly", "timestamp:1\tfile:sundew-notes-0.4.79-linux-x86_64.tar.gz",
+       "https://u/download?f=sundew-notes-0.4.79-linux-x86_64.tar.gz", "0.4.79", false},
+  };
+  for (const Case& c : cases) {
+    auto r = check_signed_package(c.comment, c.url, c.version);
+    EXPECT_EQ(bool(r), c.accepted) << c.name << ": " << (r ? "" : r.error());
+  }
+  auto refused = check_signed_package("timestamp:1\tfile:sundew-notes-0.1.0-linux-x86_64.tar.gz",
+                                      "https://u/sundew-notes-0.1.0-linux-x86_64.tar.gz", "0.4.79");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the update's signed package sundew-notes-0.1.0-linux-x86_64.tar.gz is not version 0.4.79");
 }
 
 TEST(Minisign, RefusesEverythingElse) {

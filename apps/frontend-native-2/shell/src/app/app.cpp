@@ -7,6 +7,8 @@
 
 #include "app/commands.h"
 #include "core/log.h"
+#include "core/private_dir.h"
+#include "plugins/fs/fs_scope.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,10 @@ App::App(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, AppHo
     launch_.executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) launch_.executable = "/proc/self/exe";
   }
+  UserFolders& f = launch_.folders;
+  if (f.data.empty()) f.data = std::filesystem::path(g_get_user_data_dir()) / context_.identifier;
+  if (f.cache.empty()) f.cache = std::filesystem::path(g_get_user_cache_dir()) / context_.identifier;
+  if (f.downloads.empty()) f.downloads = user_downloads_dir();
 }
 
 App::~App() = default;
@@ -84,8 +90,11 @@ void App::emit(std::string_view event, std::string_view payload_json) {
   for (auto& w : windows_) w->deliver_event(event, payload_json);
 }
 
-std::filesystem::path App::data_dir() const {
-  return std::filesystem::path(g_get_user_data_dir()) / context_.identifier;
+Result<void> App::prepare_private_folders() const {
+  for (const std::filesystem::path& dir : {data_dir(), data_dir() / "webview", cache_dir(), cache_dir() / "webview"}) {
+    if (auto r = ensure_private_dir(dir); !r) return r;
+  }
+  return {};
 }
 
 void App::shutdown_plugins() {

@@ -26,12 +26,21 @@ struct AppHooks {
   std::function<void(App&, Window&, WindowEvent&)> window_event;
 };
 
+// Where the program keeps its files and where the page's downloads go. Read from GLib once, when
+// the application is made; a field given beforehand (a test's own folders) is kept.
+struct UserFolders {
+  std::filesystem::path data;       // $XDG_DATA_HOME/<identifier>
+  std::filesystem::path cache;      // $XDG_CACHE_HOME/<identifier>
+  std::filesystem::path downloads;  // the user's Downloads folder
+};
+
 // Process-wide options taken from the command line.
 struct LaunchOptions {
   std::vector<std::string> args;  // the program path first
   bool automation = false;
   // The file this process started from, where an installed update lands; empty: read at start.
   std::filesystem::path executable;
+  UserFolders folders;
 };
 
 class App final : public WindowLookup {
@@ -65,7 +74,14 @@ class App final : public WindowLookup {
   void emit(std::string_view event, std::string_view payload_json);
 
   // The application's data folder: $XDG_DATA_HOME/<identifier>.
-  std::filesystem::path data_dir() const;
+  const std::filesystem::path& data_dir() const { return launch_.folders.data; }
+  // The application's cache folder: $XDG_CACHE_HOME/<identifier>.
+  const std::filesystem::path& cache_dir() const { return launch_.folders.cache; }
+  // The user's Downloads folder, the file-system scope's base.
+  const std::filesystem::path& downloads_dir() const { return launch_.folders.downloads; }
+  // Makes the data and cache folders (and the web view's folders in them) private to the user:
+  // created 0700, or tightened to 0700 when an earlier run left them open.
+  Result<void> prepare_private_folders() const;
 
   // Orderly exit: plug-ins release what they hold, then the process ends.
   [[noreturn]] void exit(int code);

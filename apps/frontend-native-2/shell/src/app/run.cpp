@@ -130,6 +130,7 @@ void run() {
 
   // The application lives until the process ends.
   auto* app = new App(std::move(context), std::move(plugins), std::move(hooks), std::move(launch));
+  if (auto r = app->prepare_private_folders(); !r) fatal("Failed to build app: " + r.error());
   auto engine = create_engine(*app);
   if (!engine) fatal("Failed to build app: " + engine.error());
   for (auto& core : make_core_plugins()) app->add_core_plugin(std::move(core));

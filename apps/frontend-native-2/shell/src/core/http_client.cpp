@@ -25,6 +25,8 @@ struct SlistDeleter {
 struct Transfer {
   HttpResult result;
   const std::atomic<bool>* cancelled = nullptr;
+  uint64_t max_body = 0;
+  bool too_large = false;
 };
 
 std::string read_file(const std::string& path) {
@@ -33,7 +35,13 @@ std::string read_file(const std::string& path) {
 }
 
 size_t on_body(char* data, size_t size, size_t n, void* self) {
-  static_cast<Transfer*>(self)->result.body.append(data, size * n);
+  auto* t = static_cast<Transfer*>(self);
+  // Counted as the bytes arrive (after any content decoding), so no answer is held past the bound.
+  if (t->max_body && t->result.body.size() + size * n > t->max_body) {
+    t->too_large = true;
+    return 0;
+  }
+  t->result.body.append(data, size * n);
   return size * n;
 }
 
@@ -75,6 +83,8 @@ Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<b
   CURL* c = curl.get();
   Transfer t;
   t.cancelled = cancelled;
+  t.max_body = spec.max_body_bytes;
+  if (spec.max_body_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(spec.max_body_bytes));
   curl_easy_setopt(c, CURLOPT_URL, spec.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -114,6 +124,9 @@ Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<b
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   const CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_ABORTED_BY_CALLBACK) return Error{"Request cancelled"};
+  if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+    return Error{"the answer of " + spec.url + " is larger than " + std::to_string(spec.max_body_bytes) + " bytes"};
+  }
   if (rc == CURLE_OPERATION_TIMEDOUT) return Error{"error sending request for url (" + spec.url + "): operation timed out"};
   if (rc != CURLE_OK) return Error{"error sending request for url (" + spec.url + "): " + curl_easy_strerror(rc)};
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &t.result.status);

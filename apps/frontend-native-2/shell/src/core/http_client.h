@@ -2,6 +2,7 @@
 // HTTPS transfers through libcurl for the plug-ins: https only (redirects too), the system's
 // trusted roots plus an optional extra CA file, cancellable.
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +21,7 @@ struct HttpRequestSpec {
   long connect_timeout_ms = 0;  // 0: curl's default
   long timeout_ms = 0;          // 0: none
   long idle_timeout_s = 0;      // 0: none; else the transfer fails once no byte came for this long
+  uint64_t max_body_bytes = 0;  // 0: none; else a longer answer (as announced or as it arrives) fails
   std::string extra_ca_file;    // empty: system roots only
 };
 

@@ -482,7 +482,7 @@ Result<std::unique_ptr<Engine>> create_engine(App& app) {
   state->app = &app;
 
   const std::filesystem::path data = app.data_dir() / "webview";
-  const std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / app.context().identifier;
+  const std::filesystem::path cache = app.cache_dir();
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
   if (ec) return Error{"cannot create " + data.string() + ": " + ec.message()};

@@ -252,11 +252,11 @@ std::optional<fs::path> base_directory(const App& app, int code) {
     case 3: return fs::path(g_get_user_config_dir());
     case 4: case 5: return fs::path(g_get_user_data_dir());
     case 6: if (const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) return fs::path(d); return home / "Documents";
-    case kDownloadBaseDir: return downloads_dir();
+    case kDownloadBaseDir: return app.downloads_dir();
     case 12: return fs::path(g_get_tmp_dir());
     case 13: return fs::path(g_get_user_config_dir()) / app.context().identifier;
     case 14: case 15: return app.data_dir();
-    case 16: return fs::path(g_get_user_cache_dir()) / app.context().identifier;
+    case 16: return app.cache_dir();
     case 17: return app.data_dir() / "logs";
     case 21: return home;
     default: return std::nullopt;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,88 +46,131 @@ Result<void> write_bytes(const fs::path& path, std::string_view data, bool appen
   return {};
 }
 
+// Every command resolves its paths and touches the disk on a worker, so a large write, copy or
+// recursive remove never holds up the window.
 class FsPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "fs"; }
 
   bool invoke(App& app, CommandCall& call) override {
     const std::string_view cmd = call.command;
-    if (cmd == "write_file" || cmd == "write_text_file" || cmd == "write" || cmd == "ftruncate") {
-      if (cmd == "write" || cmd == "ftruncate") {
-        call.reply(Error{"open file handles are not supported"});
-        return true;
+    if (cmd == "write" || cmd == "ftruncate") {
+      call.reply(Error{"open file handles are not supported"});
+      return true;
+    }
+    const Json& options = call.args.value("options", Json::object());
+    const Scope* scope = call.global_scope ? call.global_scope : &kNoScope;
+    const fs::path downloads = app.downloads_dir();
+    if (cmd == "write_file" || cmd == "write_text_file" || cmd == "create") {
+      const bool create_only = cmd == "create";
+      std::string path = call.args.at("path").get<std::string>();
+      const auto base = base_dir_of(options);
+      std::string data;
+      if (!create_only) {
+        auto bytes = bytes_from_json(call.args.at("data"));
+        if (!bytes) return answer(call, Error{bytes.error()});
+        data = std::move(*bytes);
       }
-      const Json& options = call.args.value("options", Json::object());
-      auto path = resolve(call, call.args.at("path").get<std::string>(), base_dir_of(options));
-      if (!path) return answer(call, Error{path.error()});
-      auto data = bytes_from_json(call.args.at("data"));
-      if (!data) return answer(call, Error{data.error()});
-      const bool append = options.value("append", false);
-      const bool create = options.value("create", true);
-      // The write itself runs on a worker; the answer reaches the page from there.
-      app.run_io(call.reply, [path = std::move(*path), data = std::move(*data), append, create] {
-        return write_bytes(path, data, append, create);
+      const bool append = !create_only && options.value("append", false);
+      const bool create = create_only || options.value("create", true);
+      app.run_io(call.reply, [=, data = std::move(data)]() -> Result<void> {
+        auto target = resolve(*scope, downloads, path, base);
+        if (!target) return Error{target.error()};
+        return write_bytes(*target, data, append, create);
       });
       return true;
     }
-    if (cmd == "create") {
-      auto path = resolve(call, call.args.at("path").get<std::string>(), base_dir_of(call.args.value("options", Json::object())));
-      if (!path) return answer(call, Error{path.error()});
-      return answer(call, write_bytes(*path, "", false, true));
-    }
     if (cmd == "mkdir") {
-      const Json& options = call.args.value("options", Json::object());
-      auto path = resolve(call, call.args.at("path").get<std::string>(), base_dir_of(options));
-      if (!path) return answer(call, Error{path.error()});
-      std::error_code ec;
-      fs::create_directory(*path, ec);
-      if (ec) return answer(call, Error{"failed to create directory at path: " + path->string() + ": " + ec.message()});
-      return answer(call, {});
+      std::string path = call.args.at("path").get<std::string>();
+      const auto base = base_dir_of(options);
+      app.run_io(call.reply, [=]() -> Result<void> {
+        auto target = resolve(*scope, downloads, path, base);
+        if (!target) return Error{target.error()};
+        std::error_code ec;
+        fs::create_directory(*target, ec);
+        if (ec) return Error{"failed to create directory at path: " + target->string() + ": " + ec.message()};
+        return {};
+      });
+      return true;
     }
     if (cmd == "remove") {
-      const Json& options = call.args.value("options", Json::object());
-      auto path = resolve(call, call.args.at("path").get<std::string>(), base_dir_of(options));
-      if (!path) return answer(call, Error{path.error()});
-      std::error_code ec;
-      if (options.value("recursive", false)) fs::remove_all(*path, ec);
-      else if (!fs::remove(*path, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-      if (ec) return answer(call, Error{"failed to remove path: " + path->string() + ": " + ec.message()});
-      return answer(call, {});
+      std::string path = call.args.at("path").get<std::string>();
+      const auto base = base_dir_of(options);
+      const bool recursive = options.value("recursive", false);
+      app.run_io(call.reply, [=]() -> Result<void> {
+        auto named = resolve_entry(*scope, downloads, path, base);
+        if (!named) return Error{named.error()};
+        // What the path names goes, a link as a link: its target is never removed through it.
+        const fs::path& entry = named->entry;
+        if (recursive) return remove_tree(entry);
+        struct stat st {};
+        const bool folder = ::lstat(entry.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if ((folder ? ::rmdir(entry.c_str()) : ::unlink(entry.c_str())) != 0) {
+          return errno_error("failed to remove path: " + entry.string());
+        }
+        return {};
+      });
+      return true;
     }
     if (cmd == "rename" || cmd == "copy_file") {
       const bool rename = cmd == "rename";
-      const Json& options = call.args.value("options", Json::object());
-      auto from = resolve(call, call.args.at(rename ? "oldPath" : "fromPath").get<std::string>(),
-                          base_dir_of(options, rename ? "oldPathBaseDir" : "fromPathBaseDir"));
-      if (!from) return answer(call, Error{from.error()});
-      auto to = resolve(call, call.args.at(rename ? "newPath" : "toPath").get<std::string>(),
-                        base_dir_of(options, rename ? "newPathBaseDir" : "toPathBaseDir"));
-      if (!to) return answer(call, Error{to.error()});
-      std::error_code ec;
-      if (rename) fs::rename(*from, *to, ec);
-      else fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
-      if (ec) return answer(call, Error{std::string(cmd) + " failed: " + ec.message()});
-      return answer(call, {});
+      std::string from = call.args.at(rename ? "oldPath" : "fromPath").get<std::string>();
+      std::string to = call.args.at(rename ? "newPath" : "toPath").get<std::string>();
+      const auto from_base = base_dir_of(options, rename ? "oldPathBaseDir" : "fromPathBaseDir");
+      const auto to_base = base_dir_of(options, rename ? "newPathBaseDir" : "toPathBaseDir");
+      app.run_io(call.reply, [=]() -> Result<void> {
+        std::error_code ec;
+        if (rename) {
+          // A rename moves the entries themselves (rename(2) follows no link).
+          auto a = resolve_entry(*scope, downloads, from, from_base);
+          if (!a) return Error{a.error()};
+          auto b = resolve_entry(*scope, downloads, to, to_base);
+          if (!b) return Error{b.error()};
+          fs::rename(a->entry, b->entry, ec);
+        } else {
+          auto a = resolve(*scope, downloads, from, from_base);
+          if (!a) return Error{a.error()};
+          auto b = resolve(*scope, downloads, to, to_base);
+          if (!b) return Error{b.error()};
+          fs::copy_file(*a, *b, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) return Error{std::string(rename ? "rename" : "copy_file") + " failed: " + ec.message()};
+        return {};
+      });
+      return true;
     }
     if (cmd == "truncate") {
-      const Json& options = call.args.value("options", Json::object());
-      auto path = resolve(call, call.args.at("path").get<std::string>(), base_dir_of(options));
-      if (!path) return answer(call, Error{path.error()});
+      std::string path = call.args.at("path").get<std::string>();
+      const auto base = base_dir_of(options);
       const auto len = call.args.value("len", uint64_t{0});
-      if (::truncate(path->c_str(), off_t(len)) != 0) return answer(call, errno_error("truncate " + path->string()));
-      return answer(call, {});
+      app.run_io(call.reply, [=]() -> Result<void> {
+        auto named = resolve_entry(*scope, downloads, path, base);
+        if (!named) return Error{named.error()};
+        if (::truncate(named->target.c_str(), off_t(len)) != 0) return errno_error("truncate " + named->target.string());
+        return {};
+      });
+      return true;
     }
     return false;
   }
 
  private:
-  static Result<fs::path> resolve(const CommandCall& call, const std::string& path, std::optional<int> base) {
-    static const Scope kEmpty;
-    const fs::path downloads = downloads_dir();
+  static inline const Scope kNoScope;
+
+  static void ensure_downloads(const fs::path& downloads) {
     // A fresh account may have no Downloads folder yet; the page's downloads need one.
     std::error_code ec;
     if (!fs::exists(downloads, ec)) fs::create_directories(downloads, ec);
-    return resolve_scoped_path(call.global_scope ? *call.global_scope : kEmpty, downloads, path, base);
+  }
+  static Result<fs::path> resolve(const Scope& scope, const fs::path& downloads, const std::string& path,
+                                  std::optional<int> base) {
+    ensure_downloads(downloads);
+    return resolve_scoped_path(scope, downloads, path, base);
+  }
+  static Result<ScopedPath> resolve_entry(const Scope& scope, const fs::path& downloads, const std::string& path,
+                                          std::optional<int> base) {
+    ensure_downloads(downloads);
+    return resolve_scoped_entry(scope, downloads, path, base);
   }
   static bool answer(CommandCall& call, Result<void> r) {
     if (r) call.reply(std::string("null"));

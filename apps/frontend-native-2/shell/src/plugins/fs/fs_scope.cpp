@@ -1,6 +1,13 @@
 #include "plugins/fs/fs_scope.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "context/permissions.h"
 
@@ -8,7 +15,7 @@ namespace sundew {
 
 namespace fs = std::filesystem;
 
-fs::path downloads_dir() {
+fs::path user_downloads_dir() {
   if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir) return dir;
   return fs::path(g_get_home_dir()) / "Downloads";
 }
@@ -34,13 +41,11 @@ bool scope_allows(const Scope& scope, const std::string& downloads, const std::s
   return false;
 }
 
-}  // namespace
-
-Result<fs::path> resolve_scoped_path(const Scope& scope, const fs::path& downloads, std::string_view path,
-                                     std::optional<int> base_dir) {
+Result<ScopedPath> resolve(const Scope& scope, const fs::path& downloads, std::string_view path,
+                           std::optional<int> base_dir, fs::path& root) {
   if (path.find('\0') != std::string_view::npos) return forbidden(path);
   std::error_code ec;
-  fs::path root = fs::weakly_canonical(downloads, ec);
+  root = fs::weakly_canonical(downloads, ec);
   if (ec) root = downloads.lexically_normal();
   fs::path full;
   if (base_dir) {
@@ -71,9 +76,98 @@ Result<fs::path> resolve_scoped_path(const Scope& scope, const fs::path& downloa
     target = fs::weakly_canonical(next.is_absolute() ? next : target.parent_path() / next, ec);
     if (ec) return forbidden(path);
   }
-  if (target == full) return full;
-  if (!scope_allows(scope, root.string(), target.string())) return forbidden(path);
-  return target;
+  if (target != full && !scope_allows(scope, root.string(), target.string())) return forbidden(path);
+  return ScopedPath{full, target};
+}
+
+}  // namespace
+
+Result<fs::path> resolve_scoped_path(const Scope& scope, const fs::path& downloads, std::string_view path,
+                                     std::optional<int> base_dir) {
+  fs::path root;
+  auto r = resolve(scope, downloads, path, base_dir, root);
+  if (!r) return Error{r.error()};
+  return std::move(r->target);
+}
+
+Result<ScopedPath> resolve_scoped_entry(const Scope& scope, const fs::path& downloads, std::string_view path,
+                                        std::optional<int> base_dir) {
+  fs::path root;
+  auto r = resolve(scope, downloads, path, base_dir, root);
+  if (!r) return r;
+  if (r->entry == root || r->target == root) return Error{"forbidden path: " + std::string(path) + " is the scope's own folder"};
+  return r;
+}
+
+namespace {
+
+// Folders deeper than this are not removed: each level holds a descriptor open.
+constexpr int kMaxRemoveDepth = 256;
+
+Error remove_error(const fs::path& path) { return Error{"failed to remove path: " + path.string() + ": " + std::strerror(errno)}; }
+
+// Empties the folder open at `dir` (the descriptor is taken); entries are opened relative to their
+// folder with O_NOFOLLOW, so a link swapped in meanwhile is removed as a link, not entered.
+Result<void> remove_contents(int dir, const fs::path& shown, int depth) {
+  if (depth > kMaxRemoveDepth) {
+    ::close(dir);
+    return Error{"failed to remove path: " + shown.string() + ": folders nested too deeply"};
+  }
+  DIR* listing = ::fdopendir(dir);
+  if (!listing) {
+    Error e = remove_error(shown);
+    ::close(dir);
+    return e;
+  }
+  Result<void> result;
+  while (result) {
+    errno = 0;
+    const dirent* e = ::readdir(listing);
+    if (!e) {
+      if (errno != 0) result = remove_error(shown);
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) result = remove_error(shown / name);
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = ::openat(dir, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) {
+        result = remove_contents(sub, shown / name, depth + 1);
+        if (result && ::unlinkat(dir, e->d_name, AT_REMOVEDIR) != 0) result = remove_error(shown / name);
+        continue;
+      }
+      if (errno != ELOOP && errno != ENOTDIR) {
+        result = remove_error(shown / name);
+        continue;
+      }
+    }
+    if (::unlinkat(dir, e->d_name, 0) != 0 && errno != ENOENT) result = remove_error(shown / name);
+  }
+  ::closedir(listing);
+  return result;
+}
+
+}  // namespace
+
+Result<void> remove_tree(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return remove_error(path);
+  if (S_ISDIR(st.st_mode)) {
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir >= 0) {
+      if (auto r = remove_contents(dir, path, 0); !r) return r;
+      if (::rmdir(path.c_str()) != 0) return remove_error(path);
+      return {};
+    }
+    if (errno != ELOOP && errno != ENOTDIR) return remove_error(path);
+  }
+  if (::unlink(path.c_str()) != 0) return remove_error(path);
+  return {};
 }
 
 }  // namespace sundew

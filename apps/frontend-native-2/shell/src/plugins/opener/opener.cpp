@@ -6,6 +6,7 @@
 #include "context/permissions.h"
 #include "core/gobject_ptr.h"
 #include "core/text.h"
+#include "plugins/opener/mailto.h"
 #include "plugins/plugins.h"
 
 namespace sundew {
@@ -36,7 +37,7 @@ class OpenerPlugin final : public Plugin {
     if (call.command == "open_url") {
       const std::string url = call.args.at("url").get<std::string>();
       static const Scope kEmpty;
-      if (!url_in_scope(call.global_scope ? *call.global_scope : kEmpty, url)) {
+      if (!url_in_scope(call.global_scope ? *call.global_scope : kEmpty, url) || mailto_attaches_files(url)) {
         call.reply(Error{"Not allowed to open url " + url});
         return true;
       }

@@ -13,9 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <list>
 
 #include "app/app.h"
 #include "core/log.h"
+#include "core/private_dir.h"
 #include "plugins/single_instance/handover.h"
 
 namespace sundew {
@@ -24,6 +26,9 @@ namespace {
 
 constexpr size_t kMaxPayload = 1u << 20;
 constexpr int kIoTimeoutMs = 3000;
+// A hand-over that has not arrived whole by then is dropped; so are connections past the count.
+constexpr guint kHandoverDeadlineMs = 3000;
+constexpr size_t kMaxPendingHandovers = 16;
 
 Result<sockaddr_un> socket_address(const std::string& path) {
   sockaddr_un addr{};
@@ -77,7 +82,7 @@ class SingleInstancePlugin final : public Plugin {
 
   Result<void> initialize(App& app) override {
     app_ = &app;
-    auto dir = single_instance_dir(app.context().identifier);
+    auto dir = single_instance_dir(app.data_dir());
     if (!dir) return Error{dir.error()};
     lock_path_ = *dir + "/" + lock_name(app.context().identifier);
     socket_path_ = *dir + "/" + socket_name(app.context().identifier);
@@ -119,6 +124,7 @@ class SingleInstancePlugin final : public Plugin {
 
  private:
   void release() {
+    while (!pending_.empty()) drop(pending_.front());
     if (watch_) g_source_remove(watch_);
     watch_ = 0;
     if (listen_fd_ >= 0) {
@@ -149,6 +155,15 @@ class SingleInstancePlugin final : public Plugin {
     return {};
   }
 
+  // One connection whose hand-over is still arriving. It is read from the main loop as bytes come,
+  // never waited for, so a client that connects and sends nothing cannot hold up the window.
+  struct Pending {
+    SingleInstancePlugin* owner;
+    int fd;
+    std::string payload;
+    guint watch = 0, deadline = 0;
+  };
+
   static gboolean on_connection(gint, GIOCondition, gpointer self) {
     static_cast<SingleInstancePlugin*>(self)->accept_one();
     return G_SOURCE_CONTINUE;
@@ -165,21 +180,57 @@ class SingleInstancePlugin final : public Plugin {
       ::close(fd);
       return;
     }
-    std::string payload;
-    char buf[4096];
-    while (payload.find('\0') == std::string::npos && payload.size() < kMaxPayload) {
-      if (!wait_fd(fd, POLLIN)) break;
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      payload.append(buf, size_t(n));
+    if (pending_.size() >= kMaxPendingHandovers) {
+      log_error("single instance: too many hand-overs at once; dropped one");
+      ::close(fd);
+      return;
     }
-    const bool complete = payload.find('\0') != std::string::npos;
-    if (complete) write_all(fd, std::string_view("\1", 1));
-    ::close(fd);
-    if (!complete) return;
-    const Handover h = decode_handover(payload);
+    Pending& p = pending_.emplace_back(Pending{this, fd, {}, 0, 0});
+    p.watch = g_unix_fd_add(fd, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), on_readable, &p);
+    p.deadline = g_timeout_add(kHandoverDeadlineMs, on_deadline, &p);
+  }
+
+  static gboolean on_readable(gint, GIOCondition, gpointer data) {
+    auto& p = *static_cast<Pending*>(data);
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(p.fd, buf, sizeof buf, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+      if (n <= 0 || p.payload.size() + size_t(n) > kMaxPayload) break;  // ended, failed or too large
+      p.payload.append(buf, size_t(n));
+      if (p.payload.find('\0') != std::string::npos) {
+        p.owner->complete(p);
+        return G_SOURCE_REMOVE;
+      }
+    }
+    p.watch = 0;
+    p.owner->drop(p);
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_deadline(gpointer data) {
+    auto& p = *static_cast<Pending*>(data);
+    log_error("single instance: a hand-over did not arrive in time");
+    p.deadline = 0;
+    p.owner->drop(p);
+    return G_SOURCE_REMOVE;
+  }
+
+  void complete(Pending& p) {
+    // The one-byte answer fits into an empty socket buffer: it is sent without waiting.
+    ::send(p.fd, "\1", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    const Handover h = decode_handover(p.payload);
+    p.watch = 0;
+    drop(p);
     if (callback_) callback_(*app_, h.args, h.cwd);
+  }
+
+  void drop(Pending& p) {
+    if (p.watch) g_source_remove(p.watch);
+    if (p.deadline) g_source_remove(p.deadline);
+    ::close(p.fd);
+    pending_.remove_if([&](const Pending& q) { return &q == &p; });
   }
 
   SecondLaunchCallback callback_;
@@ -187,24 +238,17 @@ class SingleInstancePlugin final : public Plugin {
   std::string lock_path_, socket_path_;
   int lock_fd_ = -1, listen_fd_ = -1;
   guint watch_ = 0;
+  std::list<Pending> pending_;  // a list: each source holds its entry's address
   bool released_ = false;  // given up for a relaunch that may yet fail
 };
 
 }  // namespace
 
-Result<std::string> single_instance_dir(std::string_view identifier) {
+Result<std::string> single_instance_dir(const std::filesystem::path& data_dir) {
   if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) return std::string(run);
-  const std::string dir = "/tmp/" + std::string(identifier) + "-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error{"cannot create " + dir + ": " + std::strerror(errno)};
-  }
-  // The folder must be ours and private, or another user could take the lock or the socket.
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & 0077) != 0) {
-    return Error{dir + " is not a private folder of this user"};
-  }
-  return dir;
+  // Not a shared folder such as /tmp: another user could create it first and keep this one from starting.
+  if (auto r = ensure_private_dir(data_dir); !r) return Error{r.error()};
+  return data_dir.string();
 }
 
 std::unique_ptr<Plugin> make_single_instance_plugin(SecondLaunchCallback callback) {

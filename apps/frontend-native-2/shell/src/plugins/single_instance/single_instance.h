@@ -1,6 +1,7 @@
 #pragma once
 // Single instance: the first process holds a lock and listens on a Unix socket; a later one
 // hands its working folder and arguments over and exits with code 0.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,7 +16,8 @@ using SecondLaunchCallback = std::function<void(App&, const std::vector<std::str
 
 std::unique_ptr<Plugin> make_single_instance_plugin(SecondLaunchCallback callback);
 
-// The folder holding the lock and the socket: $XDG_RUNTIME_DIR, else a private 0700 folder in /tmp.
-Result<std::string> single_instance_dir(std::string_view identifier);
+// The folder holding the lock and the socket: $XDG_RUNTIME_DIR, else the user's own data folder
+// (made private), where no other user can get first.
+Result<std::string> single_instance_dir(const std::filesystem::path& data_dir);
 
 }  // namespace sundew

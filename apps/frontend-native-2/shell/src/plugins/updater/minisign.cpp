@@ -22,7 +22,8 @@ std::vector<std::string_view> lines_of(std::string_view text) {
 
 }  // namespace
 
-Result<void> minisign_verify(std::string_view public_key_file, std::string_view signature_file, std::string_view data) {
+Result<std::string> minisign_verify(std::string_view public_key_file, std::string_view signature_file,
+                                    std::string_view data) {
   if (sodium_init() < 0) return Error{"cannot initialise the signature library"};
   const auto key_lines = lines_of(public_key_file);
   std::string key;
@@ -63,10 +64,10 @@ Result<void> minisign_verify(std::string_view public_key_file, std::string_view 
                                   pk) != 0) {
     return Error{"the trusted comment's signature does not match"};
   }
-  return {};
+  return trusted;
 }
 
-Result<void> minisign_verify_base64(std::string_view public_key_b64, std::string_view signature_b64, std::string_view data) {
+Result<std::string> minisign_verify_base64(std::string_view public_key_b64, std::string_view signature_b64, std::string_view data) {
   std::string key, sig;
   if (!base64_decode(public_key_b64, key)) return Error{"invalid public key"};
   if (!base64_decode(signature_b64, sig)) return Error{"invalid signature"};

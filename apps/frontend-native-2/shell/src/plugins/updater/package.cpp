@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "context/semver.h"
+#include "core/text.h"
 
 namespace sundew {
 
@@ -78,6 +79,67 @@ Result<bool> is_newer_version(std::string_view offered, std::string_view running
   auto b = parse_semver(running);
   if (!b) return Error{b.error()};
   return a->compare(*b) > 0;
+}
+
+namespace {
+
+// The file name of a package address: its last path part, percent-decoded, without query or fragment.
+std::string package_file_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  if (const size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    url.remove_prefix(scheme + 3);
+    const size_t path = url.find('/');
+    url = path == std::string_view::npos ? std::string_view() : url.substr(path);
+  }
+  return percent_decode(url.substr(url.rfind('/') + 1));
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The first version in a file name: where "<digits>.<digits>.<digits>" begins after a separator.
+size_t version_start(std::string_view name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i > 0 && name[i - 1] != '-' && name[i - 1] != '_' && name[i - 1] != 'v') continue;
+    size_t at = i;
+    int parts = 0;
+    while (parts < 3) {
+      const size_t digits = at;
+      while (at < name.size() && is_digit(name[at])) ++at;
+      if (at == digits) break;
+      if (++parts < 3) {
+        if (at >= name.size() || name[at] != '.') break;
+        ++at;
+      }
+    }
+    if (parts == 3) return i;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+Result<void> check_signed_package(std::string_view trusted_comment, std::string_view package_url,
+                                  std::string_view offered_version) {
+  std::string_view signed_name;
+  for (std::string_view field : split(trusted_comment, '\t')) {
+    if (field.starts_with("file:")) signed_name = field.substr(5);
+  }
+  const std::string name = package_file_name(package_url);
+  if (signed_name.empty()) return Error{"the update's signature names no signed file"};
+  if (signed_name != name) {
+    return Error{"the update's signature was made for " + std::string(signed_name) + ", not for the package " + name};
+  }
+  const size_t at = version_start(signed_name);
+  const std::string_view rest = at == std::string_view::npos ? std::string_view() : signed_name.substr(at);
+  const bool same = rest.starts_with(offered_version) &&
+                    (rest.size() == offered_version.size() || rest[offered_version.size()] == '-' ||
+                     rest[offered_version.size()] == '_' ||
+                     (rest[offered_version.size()] == '.' &&
+                      (rest.size() == offered_version.size() + 1 || !is_digit(rest[offered_version.size() + 1]))));
+  if (!same) {
+    return Error{"the update's signed package " + std::string(signed_name) + " is not version " + std::string(offered_version)};
+  }
+  return {};
 }
 
 Result<std::optional<UpdateOffer>> parse_update_manifest(std::string_view body, std::string_view running,

@@ -27,6 +27,12 @@ struct UpdateOffer {
   Json manifest;
 };
 
+// Checks what a verified signature's trusted comment says of the signed file ("timestamp:…\tfile:<name>"):
+// the name must be the package's own (the last part of its address) and carry the offered version, so
+// an older signed package cannot be offered as a newer version.
+Result<void> check_signed_package(std::string_view trusted_comment, std::string_view package_url,
+                                  std::string_view offered_version);
+
 // Reads an update manifest's text. Nothing is offered when its version is not newer than
 // `running`, or not newer than `installed` once an update was installed (empty: none was).
 // Manifests of another shape are refused with a reason, never thrown over.

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
 #include "core/http_client.h"
 #include "core/json_util.h"
+#include "core/text.h"
 #include "plugins/plugins.h"
 #include "plugins/updater/minisign.h"
 #include "plugins/updater/package.h"
@@ -27,13 +29,26 @@ constexpr std::string_view kTarget = "linux";
 constexpr std::string_view kArch = "x86_64";
 constexpr std::string_view kTargetKey = "linux-x86_64";
 constexpr long kDownloadIdleTimeoutS = 30;
+// Bounds on what an endpoint may send: a manifest is a few hundred bytes, a package one executable.
+constexpr uint64_t kMaxManifestBytes = 1u << 20;
+constexpr uint64_t kMaxPackageBytes = 512ull << 20;
+// A download that trickles a byte now and then still ends.
+constexpr long kDownloadDeadlineMs = 30L * 60 * 1000;
+constexpr std::string_view kInsecureEndpoint = "The configured updater endpoint must use a secure protocol like `https`.";
 
-// An update found by a check, then its verified package.
-struct Update {
+// What an endpoint offered: the same version, address and signature make the same offer.
+struct Offer {
   std::string version;
   std::string url;
   std::string signature;
+  bool operator==(const Offer&) const = default;
+};
+
+// An update found by a check, then its verified package.
+struct Update {
+  Offer offer;
   std::string package;  // set once downloaded and verified
+  bool downloading = false;
 };
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
@@ -111,10 +126,12 @@ class UpdaterPlugin final : public Plugin {
   Result<std::string> check(App& app, long timeout_ms, std::vector<std::pair<std::string, std::string>> headers) {
     const AppContext& c = app.context();
     if (c.updater.endpoints.empty() || c.updater.endpoints[0].empty()) return Error{"no update endpoint configured"};
+    if (!ascii_lower(c.updater.endpoints[0]).starts_with("https://")) return Error{std::string(kInsecureEndpoint)};
     const std::string running = c.package.version.to_string();
     HttpRequestSpec spec;
     spec.url = endpoint_url(c.updater.endpoints[0], running);
     spec.timeout_ms = timeout_ms;
+    spec.max_body_bytes = kMaxManifestBytes;
     spec.extra_ca_file = c.extra_ca_file;
     spec.headers = std::move(headers);
     spec.headers.emplace_back("Accept", "application/json");
@@ -131,28 +148,84 @@ class UpdaterPlugin final : public Plugin {
       std::lock_guard lock(mutex_);
       installed = installed_version_;
     }
-    auto offer = parse_update_manifest(res->body, running, installed, kTargetKey);
-    if (!offer) return Error{offer.error()};
-    if (!*offer) return std::string("null");
-    const auto& [version, url, signature, manifest] = **offer;
-    const uint64_t rid = add(Update{version, url, signature, {}});
-    Json out{{"rid", rid}, {"currentVersion", running}, {"version", version}, {"rawJson", manifest}};
-    if (auto d = string_member(manifest, "pub_date")) out["date"] = *d;
-    if (auto n = string_member(manifest, "notes")) out["body"] = *n;
+    auto parsed = parse_update_manifest(res->body, running, installed, kTargetKey);
+    if (!parsed) return Error{parsed.error()};
+    if (!*parsed) return std::string("null");
+    const UpdateOffer& found = **parsed;
+    const auto rid = take_offer(Offer{found.version, found.url, found.signature});
+    if (!rid) return std::string("null");
+    Json out{{"rid", *rid}, {"currentVersion", running}, {"version", found.version}, {"rawJson", found.manifest}};
+    if (auto d = string_member(found.manifest, "pub_date")) out["date"] = *d;
+    if (auto n = string_member(found.manifest, "notes")) out["body"] = *n;
     return dump_json(out);
   }
 
+  // The entry of an offer: the pending one when the endpoint offers the same again (so a package is
+  // fetched once per offer), else a new one that replaces entries of earlier offers. Nothing when this
+  // offer's package was refused or could not be installed: that failure was reported once already.
+  std::optional<uint64_t> take_offer(const Offer& offer) {
+    std::lock_guard lock(mutex_);
+    if (refused_ && *refused_ == offer) return std::nullopt;
+    for (const auto& [rid, update] : updates_) {
+      if (update.offer == offer) return rid;
+    }
+    updates_.clear();
+    updates_[next_] = Update{offer, {}, false};
+    return next_++;
+  }
+
+  // Forgets an entry whose package will not be installed, and its offer until the endpoint offers another.
+  Error refuse(uint64_t rid, const Offer& offer, Error why) {
+    std::lock_guard lock(mutex_);
+    updates_.erase(rid);
+    refused_ = offer;
+    return why;
+  }
+
   Result<void> fetch_package(App& app, uint64_t rid) {
-    Update update;
-    if (!get(rid, update)) return Error{"update not found"};
+    Offer offer;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = updates_.find(rid);
+      if (it == updates_.end()) return Error{"update not found"};
+      if (!it->second.package.empty()) return {};  // downloaded and verified already
+      if (it->second.downloading) return Error{"the update is being downloaded already"};
+      it->second.downloading = true;
+      offer = it->second.offer;
+    }
+    auto fetched = download(app, offer);
+    if (!fetched) {
+      // The transfer failed (not the package): a later check may try the same offer again.
+      std::lock_guard lock(mutex_);
+      if (const auto it = updates_.find(rid); it != updates_.end()) it->second.downloading = false;
+      return Error{fetched.error()};
+    }
+    const AppContext& c = app.context();
+    auto trusted = minisign_verify_base64(c.updater.pubkey, offer.signature, *fetched);
+    if (!trusted) return refuse(rid, offer, Error{trusted.error()});
+    if (auto named = check_signed_package(*trusted, offer.url, offer.version); !named) {
+      return refuse(rid, offer, Error{named.error()});
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = updates_.find(rid);
+    if (it == updates_.end()) return Error{"update not found"};  // a newer offer came meanwhile
+    it->second.package = std::move(*fetched);
+    it->second.downloading = false;
+    return {};
+  }
+
+  // The package's bytes, or why none came (a failed transfer, an error status, a package over the bound).
+  Result<std::string> download(App& app, const Offer& offer) {
     const AppContext& c = app.context();
     if (c.updater.pubkey.empty()) return Error{"no update public key is configured"};
     HttpRequestSpec spec;
-    spec.url = update.url;
+    spec.url = offer.url;
     spec.extra_ca_file = c.extra_ca_file;
-    // No overall time-out (a large package on a slow line still completes), but a stalled one ends in
-    // an error instead of holding the updater in "downloading" for the life of the page.
+    // A large package on a slow line still completes; one that stalls or never ends fails instead of
+    // holding the updater in "downloading" for the life of the page.
     spec.idle_timeout_s = kDownloadIdleTimeoutS;
+    spec.timeout_ms = kDownloadDeadlineMs;
+    spec.max_body_bytes = kMaxPackageBytes;
     spec.headers = {{"Accept", "application/octet-stream"},
                     {"User-Agent", c.package.crate_name + "/" + c.package.version.to_string() + " updater"}};
     auto res = http_perform(spec);
@@ -160,40 +233,33 @@ class UpdaterPlugin final : public Plugin {
     if (res->status < 200 || res->status > 299) {
       return Error{"download request failed with status: " + std::to_string(res->status)};
     }
-    if (auto v = minisign_verify_base64(c.updater.pubkey, update.signature, res->body); !v) return v;
-    std::lock_guard lock(mutex_);
-    updates_[rid].package = std::move(res->body);
-    return {};
+    return std::move(res->body);
   }
 
   Result<void> install_package(App& app, uint64_t rid) {
     Update update;
-    if (!get(rid, update)) return Error{"update not found"};
-    if (update.package.empty()) return Error{"the update has not been downloaded"};
+    {
+      // The entry goes either way: installed, or refused until another offer comes.
+      std::lock_guard lock(mutex_);
+      const auto it = updates_.find(rid);
+      if (it == updates_.end()) return Error{"update not found"};
+      if (it->second.package.empty()) return Error{"the update has not been downloaded"};
+      update = std::move(it->second);
+      updates_.erase(it);
+    }
     auto exe = executable_from_package(update.package);
-    if (!exe) return Error{exe.error()};
-    if (auto r = replace_executable(app.launch().executable, *exe); !r) return r;
+    update.package.clear();
+    update.package.shrink_to_fit();
+    if (!exe) return refuse(rid, update.offer, Error{exe.error()});
+    if (auto r = replace_executable(app.launch().executable, *exe); !r) return refuse(rid, update.offer, Error{r.error()});
     std::lock_guard lock(mutex_);
-    installed_version_ = update.version;
-    updates_.erase(rid);
+    installed_version_ = update.offer.version;
     return {};
-  }
-
-  uint64_t add(Update u) {
-    std::lock_guard lock(mutex_);
-    updates_[next_] = std::move(u);
-    return next_++;
-  }
-  bool get(uint64_t rid, Update& out) {
-    std::lock_guard lock(mutex_);
-    const auto it = updates_.find(rid);
-    if (it == updates_.end()) return false;
-    out = it->second;
-    return true;
   }
 
   std::mutex mutex_;
   std::map<uint64_t, Update> updates_;
+  std::optional<Offer> refused_;
   std::string installed_version_;
   uint64_t next_ = 1;
 };
