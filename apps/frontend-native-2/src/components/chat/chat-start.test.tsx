@@ -1,5 +1,5 @@
 import { screen, fireEvent } from "@testing-library/react";
-import { renderInWorkspace } from "@/components/markdown/test-router";
+import { renderInWorkspace } from "@/test-support/router";
 import { ChatContainer } from "./chat-container";
 import { chatFixture, chatWrapper, testEnvironment } from "./chat-test-support";
 

@@ -1,9 +1,9 @@
 import { RelationRemovalError } from "@sundew/shared-model";
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { createNote, createTestWorkspace, current, renderInWorkspace } from "@/components/object-picker/test-support";
+import { createNote, createTestWorkspace, current, renderInWorkspace } from "@/test-support/workspace";
 import { EntryDeleteDialog } from "./entry-delete-dialog";
 
-vi.mock("@/state/workspace-actions", async () => (await import("@/components/object-picker/test-support")).workspaceActionsModule);
+vi.mock("@/state/workspace-actions", async () => (await import("@/test-support/workspace")).workspaceActionsModule);
 
 const toasts = () => [...document.querySelectorAll("li[data-state='open']")].map((toast) => toast.textContent ?? "");
 

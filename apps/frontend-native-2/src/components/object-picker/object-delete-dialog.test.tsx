@@ -4,9 +4,9 @@ import type { ReactNode } from "react";
 import { CollectionDetailsDialog } from "@/components/collections/collection-details-dialog";
 import { QuestDetailsDialog } from "@/components/quests/quest-details-dialog";
 import { TagDetailsDialog } from "@/components/tags/tag-details-dialog";
-import { createTestWorkspace, current, renderInWorkspace, type TestWorkspace } from "./test-support.tsx";
+import { createTestWorkspace, current, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 
-vi.mock("@/state/workspace-actions", async () => (await import("./test-support.tsx")).workspaceActionsModule);
+vi.mock("@/state/workspace-actions", async () => (await import("@/test-support/workspace")).workspaceActionsModule);
 
 interface Kind {
   param: string;
