@@ -1,10 +1,10 @@
-import { Collection, Quest, SundewWorkspace, Tag } from "@sundew/jazz-schema";
+import { Collection, Entry, Quest, SundewWorkspace, Tag } from "@sundew/jazz-schema";
 import { parseSdObjectId, type SdObjectKind } from "@sundew/shared-model";
 import { useCoState } from "jazz-tools/react";
 import type { ComponentType, ReactNode } from "react";
 import { logger } from "@/logger";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
-import { useNotePreview } from "@/state/use-note-preview";
+import { notePreviewFromHtml, PREVIEW_HTML_LENGTH } from "@/state/use-note-preview";
 import {
   CollectionLink,
   NoteLink,
@@ -46,10 +46,43 @@ export function SundewObjectLink({ href, children, className }: SundewObjectLink
 
 type PrettyLinkProps = Omit<ObjectLinkProps, "children">;
 
-/** A note by its title; nothing while loading, for a deleted or an untitled note. */
+/** Shown while a linked record loads. */
+export const LOADING_LABEL = "Loading...";
+/** Shown for a note that is deleted, has no title or cannot be loaded: the title rule's own fallback. */
+export const UNTITLED_NOTE_LABEL = "<Note>";
+/** Shown for a member, tag, collection or todo item without a name, deleted or not loadable. */
+export const UNNAMED_LABEL = "<unnamed>";
+
+const STILL_LOADING = Symbol("loading");
+const NO_NAME = Symbol("no name");
+
+/** A record's name once loaded and not deleted; otherwise whether it is still loading (plain values, so a
+ * subscription re-renders only when the label changes). */
+type NameState = string | typeof STILL_LOADING | typeof NO_NAME;
+
+/** `name` is asked only once the record is loaded. */
+function nameState(record: { $isLoaded: boolean; $jazz: { loadingState: string } }, name: () => string | null | false): NameState {
+  if (!record.$isLoaded) return record.$jazz.loadingState === "loading" ? STILL_LOADING : NO_NAME;
+  return name() || NO_NAME;
+}
+
+/**
+ * The label of a link: the name, "Loading..." while the record loads, else `fallback`. A link always shows some
+ * text, so a link to a record that is gone stays visible (and can be selected and deleted in a note).
+ */
+function labelOf(state: NameState, fallback: string): ReactNode {
+  if (state === STILL_LOADING) return <span className="text-muted-foreground">{LOADING_LABEL}</span>;
+  return state === NO_NAME ? fallback : state;
+}
+
+/** A note by its title; "<Note>" for a deleted or untitled note. */
 export function PrettyNoteLink(props: PrettyLinkProps) {
-  const [title] = useNotePreview(props.objectId);
-  return title ? <NoteLink {...props}>{title}</NoteLink> : null;
+  const state = useCoState(Entry, props.objectId, {
+    resolve: { text: true },
+    select: (note) =>
+      nameState(note, () => note.$isLoaded && !note.deleted && notePreviewFromHtml(note.text.toString().slice(0, PREVIEW_HTML_LENGTH))[0]),
+  });
+  return <NoteLink {...props}>{labelOf(state, UNTITLED_NOTE_LABEL)}</NoteLink>;
 }
 
 /** A member of the current workspace by name, "<unnamed>" when missing or nameless. */
@@ -57,30 +90,33 @@ export function PrettyUserLink(props: PrettyLinkProps) {
   const workspace = useCoState(SundewWorkspace, useCurrentWorkspaceId(), {
     resolve: { members: { $each: { $onError: "catch" } } },
   });
-  if (!workspace.$isLoaded) return null;
+  if (!workspace.$isLoaded) {
+    const state = workspace.$jazz.loadingState === "loading" ? STILL_LOADING : NO_NAME;
+    return <UserLink {...props}>{labelOf(state, UNNAMED_LABEL)}</UserLink>;
+  }
   const member = workspace.members[props.objectId];
   const name = member?.$isLoaded ? member.name : "";
-  return <UserLink {...props}>{name || "<unnamed>"}</UserLink>;
+  return <UserLink {...props}>{name || UNNAMED_LABEL}</UserLink>;
 }
 
-/** A tag by name; nothing while loading or once deleted. */
+/** A tag by name; "<unnamed>" once deleted. */
 export function PrettyTagLink(props: PrettyLinkProps) {
   const tag = useCoState(Tag, props.objectId);
-  return tag.$isLoaded && !tag.deleted ? <TagLink {...props}>{tag.name}</TagLink> : null;
+  return <TagLink {...props}>{labelOf(nameState(tag, () => tag.$isLoaded && !tag.deleted && tag.name), UNNAMED_LABEL)}</TagLink>;
 }
 
-/** A collection by name; nothing while loading or once deleted. */
+/** A collection by name; "<unnamed>" once deleted. */
 export function PrettyCollectionLink(props: PrettyLinkProps) {
   const collection = useCoState(Collection, props.objectId);
-  return collection.$isLoaded && !collection.deleted ? (
-    <CollectionLink {...props}>{collection.name}</CollectionLink>
-  ) : null;
+  return (
+    <CollectionLink {...props}>{labelOf(nameState(collection, () => collection.$isLoaded && !collection.deleted && collection.name), UNNAMED_LABEL)}</CollectionLink>
+  );
 }
 
-/** A todo item by name; nothing while loading or once deleted. */
+/** A todo item by name; "<unnamed>" once deleted. */
 export function PrettyTodoItemLink(props: PrettyLinkProps) {
   const quest = useCoState(Quest, props.objectId);
-  return quest.$isLoaded && !quest.deleted ? <TodoItemLink {...props}>{quest.name}</TodoItemLink> : null;
+  return <TodoItemLink {...props}>{labelOf(nameState(quest, () => quest.$isLoaded && !quest.deleted && quest.name), UNNAMED_LABEL)}</TodoItemLink>;
 }
 
 const PRETTY_LINK_OF_KIND: Record<SdObjectKind, ComponentType<PrettyLinkProps>> = {
@@ -91,7 +127,7 @@ const PRETTY_LINK_OF_KIND: Record<SdObjectKind, ComponentType<PrettyLinkProps>> 
   todoitems: PrettyTodoItemLink,
 };
 
-/** An in-app link labelled by the object's live name; nothing while the name is not known. */
+/** An in-app link labelled by the object's live name, a loading text while it loads, else a fallback text. */
 export function SundewPrettyObjectLink({ href, className }: { href: string; className?: string }) {
   const parsed = parseSdObjectId(href);
   if (!parsed) {

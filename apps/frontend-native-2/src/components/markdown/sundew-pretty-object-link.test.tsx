@@ -66,16 +66,42 @@ describe("SundewPrettyObjectLink", () => {
     await expectLabel(await create(), name);
   });
 
-  it("a deleted note shows nothing", async () => {
-    const noteId = test.actions.newNote({ text: "<h1>Old</h1>" }).$jazz.id;
-    await test.actions.deleteNote({ noteId });
-    await expectNothing(addressOf("notes", noteId));
+  it.each([
+    ["a deleted note", async () => {
+      const noteId = test.actions.newNote({ text: "<h1>Old</h1>" }).$jazz.id;
+      await test.actions.deleteNote({ noteId });
+      return addressOf("notes", noteId);
+    }, "<Note>"],
+    ["an empty note", async () => addressOf("notes", test.actions.newNote({ text: "" }).$jazz.id), "<Note>"],
+    ["a note of only an image", async () => addressOf("notes", test.actions.newNote({ text: "<p></p>" }).$jazz.id), "<Note>"],
+    ["a deleted tag", async () => {
+      const tagId = test.actions.createNewTag({ name: "Gone" });
+      await test.actions.deleteTag({ tagId });
+      return addressOf("tags", tagId);
+    }, "<unnamed>"],
+    ["a deleted collection", async () => {
+      const collectionId = await test.actions.createNewCollection({ name: "Gone" });
+      await test.actions.deleteCollection({ collectionId });
+      return addressOf("collections", collectionId);
+    }, "<unnamed>"],
+    ["a deleted todo item", async () => {
+      const questId = await test.actions.newTodo({ text: "<p>Gone</p>" });
+      await test.actions.deleteQuest({ questId });
+      return addressOf("todoitems", questId);
+    }, "<unnamed>"],
+  ])("%s still shows a link, labelled %s, so it can be seen and selected", async (_case, create, label) => {
+    await expectLabel(await create(), label);
   });
 
-  it("a deleted tag shows nothing", async () => {
-    const tagId = test.actions.createNewTag({ name: "Gone" });
-    await test.actions.deleteTag({ tagId });
-    await expectNothing(addressOf("tags", tagId));
+  it.each([
+    ["note", "notes", "<Note>"],
+    ["tag", "tags", "<unnamed>"],
+    ["collection", "collections", "<unnamed>"],
+    ["todo item", "todoitems", "<unnamed>"],
+  ] as const)("a %s that is still loading says so, then shows its fallback once it cannot be found", async (_case, kind, label) => {
+    const shown = await show(addressOf(kind, "co_zNoSuchRecordAnywhere"));
+    expect(shown()).toBe("Loading...");
+    await waitFor(() => expect(shown()).toBe(label), { timeout: 15_000 });
   });
 
   it.each([
