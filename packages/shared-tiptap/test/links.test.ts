@@ -177,7 +177,8 @@ describe("addresses found in pasted text", () => {
   test.each([
     ["a full address", "go to https://docs.example.com/a?b=1 now", [{ text: "https://docs.example.com/a?b=1", index: 6, data: { href: "https://docs.example.com/a?b=1", title: "docs.example.com", description: "" } }]],
     ["a bare domain gains https://", "example.org", [{ text: "example.org", index: 0, data: { href: "https://example.org", title: "example.org", description: "" } }]],
-    ["an e-mail address becomes mailto with an empty title", "ann@example.com", [{ text: "ann@example.com", index: 0, data: { href: "mailto:ann@example.com", title: "", description: "" } }]],
+    ["an e-mail address becomes mailto titled with the address", "ann@example.com", [{ text: "ann@example.com", index: 0, data: { href: "mailto:ann@example.com", title: "ann@example.com", description: "" } }]],
+    ["an e-mail address written with its scheme keeps it in the title", "write mailto:ann@example.com", [{ text: "mailto:ann@example.com", index: 6, data: { href: "mailto:ann@example.com", title: "mailto:ann@example.com", description: "" } }]],
     ["a markdown link target is skipped", "[Docs](https://docs.example.com)", []],
     ["plain text has none", "nothing here", []],
   ])("%s", (_name, text, matches) => {
@@ -190,12 +191,13 @@ describe("addresses found in pasted text", () => {
     expect(storedHtmlOf(editor)).toBe(`<p>read <a ${LINK} href="https://example.org" data-description="">example.org</a> today</p>`);
   });
 
-  test("a pasted e-mail address becomes a mailto link with an empty title", () => {
+  test("a pasted e-mail address becomes a mailto link titled with the address, stored as its anchor text", () => {
     const editor = createTestEditor("<p></p>");
     editor.view.pasteText("ann@example.com");
     const link = editor.state.doc.firstChild!.firstChild!;
     expect(link.type.name).toBe("link");
-    expect(link.attrs).toMatchObject({ href: "mailto:ann@example.com", title: "" });
+    expect(link.attrs).toMatchObject({ href: "mailto:ann@example.com", title: "ann@example.com" });
+    expect(storedHtmlOf(editor)).toBe(`<p><a ${LINK} href="mailto:ann@example.com" data-description="">ann@example.com</a></p>`);
   });
 
   test("a pasted markdown link whose text is an address becomes one link, converted before the paste rule looks", () => {

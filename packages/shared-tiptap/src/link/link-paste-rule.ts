@@ -10,9 +10,10 @@ interface PastedLinkData {
   description: string;
 }
 
+/** The href's host name; the text as pasted when the href has no host (an e-mail address) or does not parse. */
 function titleFor(href: string, matchedText: string): string {
   try {
-    return new URL(href).hostname;
+    return new URL(href).hostname || matchedText;
   } catch {
     return matchedText;
   }
