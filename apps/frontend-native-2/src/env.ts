@@ -17,6 +17,8 @@ export const POSTHOG_UI_HOST = config.POSTHOG_UI_HOST;
 /** Base address of the favicon service that chat source chips ask for page icons. */
 export const FAVICON_SERVICE_ORIGIN = config.FAVICON_SERVICE_ORIGIN;
 
+/** The product's home page: where a link without an address leads. */
+export const HOME_PAGE_URL = `${config.PUBLIC_SITE_ORIGIN}/`;
 export const TOS_URL = `${config.PUBLIC_SITE_ORIGIN}/legal/terms-of-service`;
 export const PRIVACY_URL = `${config.PUBLIC_SITE_ORIGIN}/legal/privacy-policy`;
 

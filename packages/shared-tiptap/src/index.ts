@@ -10,7 +10,7 @@ export {
   type RichEditorOptions,
 } from "./rich-editor-extensions.ts";
 export { SdBulletList } from "./sd-bullet-list.ts";
-export { createLink, type LinkOptions, type LinkRendererProps } from "./link/link-node.tsx";
+export { createLink, isLinkAttributesUpdate, type LinkOptions, type LinkRendererProps } from "./link/link-node.tsx";
 export { parseAttributes, type LinkAttributes, type ParsedLinkAttributes } from "./link/parse-attributes.ts";
 export { markdownLink, markdownLinkPluginKey } from "./link/markdown-link.ts";
 export { FROM_JAZZ, isFromJazz } from "./remote-change.ts";

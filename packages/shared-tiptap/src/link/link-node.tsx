@@ -1,4 +1,5 @@
 import { Node } from "@tiptap/core";
+import type { Transaction } from "@tiptap/pm/state";
 import { NodeViewWrapper, ReactNodeViewRenderer, type ReactNodeViewProps } from "@tiptap/react";
 import type { ComponentType } from "react";
 import { isAllowedUri } from "../allowed-uri.ts";
@@ -12,6 +13,11 @@ export interface LinkRendererProps {
   description: string;
   /** Writes the given attributes into the link node in one transaction. */
   updateLink: (attributes: Partial<LinkAttributes>) => void;
+  /**
+   * Whether the user may write the document's value, and so this link: when not, the view neither fetches a
+   * description nor offers editing, since nothing it wrote would be kept.
+   */
+  writable: boolean;
 }
 
 /** How links are drawn in the editor. */
@@ -19,6 +25,15 @@ export interface LinkOptions {
   linkRenderer: ComponentType<LinkRendererProps>;
   /** The address a link view is given when its node has no href (the product's home page). */
   homePageUrl?: string;
+  /** Whether the user may write the document's value; asked when a link view renders. Always, when absent. */
+  canWrite?: () => boolean;
+}
+
+const LINK_UPDATE = "linkAttributesUpdate";
+
+/** Whether a transaction is a link view writing its own node's attributes, and nothing else. */
+export function isLinkAttributesUpdate(tr: Transaction): boolean {
+  return tr.getMeta(LINK_UPDATE) === true;
 }
 
 const LINK_TARGET = "_blank";
@@ -29,8 +44,8 @@ function storedHref(href: string | undefined): string {
   return href !== undefined && isAllowedUri(href) ? href : "";
 }
 
-function makeLinkNodeView({ linkRenderer: Renderer, homePageUrl = "" }: LinkOptions) {
-  return function LinkNodeView({ node, updateAttributes }: ReactNodeViewProps) {
+function makeLinkNodeView({ linkRenderer: Renderer, homePageUrl = "", canWrite = () => true }: LinkOptions) {
+  return function LinkNodeView({ node, editor, getPos }: ReactNodeViewProps) {
     const { href, title, description } = parseAttributes(node.attrs);
     // Keyed by all three values: any change of the link re-creates its view.
     const identity = JSON.stringify([href ?? null, title, description]);
@@ -41,7 +56,17 @@ function makeLinkNodeView({ linkRenderer: Renderer, homePageUrl = "" }: LinkOpti
           href={href ?? homePageUrl}
           title={title}
           description={description}
-          updateLink={(attributes) => updateAttributes(attributes)}
+          // As the node view's own attribute update does, marked so that an editor that is read-only for its
+          // user's typing can still take what a link view writes where the user may write the value.
+          updateLink={(attributes) =>
+            editor.commands.command(({ tr }) => {
+              const pos = getPos();
+              if (typeof pos !== "number") return false;
+              tr.setNodeMarkup(pos, undefined, { ...node.attrs, ...attributes }).setMeta(LINK_UPDATE, true);
+              return true;
+            })
+          }
+          writable={canWrite()}
         />
       </NodeViewWrapper>
     );

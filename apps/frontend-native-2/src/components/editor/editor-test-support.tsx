@@ -48,6 +48,21 @@ export async function renderEditor(
   };
 }
 
+/** Renders one editor per value side by side under one query cache, as two notes open at once are. */
+export async function renderEditors(values: CoRichText[]): Promise<void> {
+  const queryClient = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  render(
+    <JazzTestProvider>
+      <QueryClientProvider client={queryClient}>
+        {values.map((value) => (
+          <RichTextEditor key={value.$jazz.id} value={value} uploadFile={() => Promise.resolve("co_zFile")} />
+        ))}
+      </QueryClientProvider>
+    </JazzTestProvider>,
+  );
+  await act(async () => {});
+}
+
 /** Puts the caret before the `occurrence`-th (0-based) appearance of `text` in the document. */
 export function caretBefore(editor: Editor, text: string, occurrence = 0): number {
   let found = -1;

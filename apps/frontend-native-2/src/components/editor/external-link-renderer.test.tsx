@@ -70,7 +70,7 @@ describe("ExternalLinkRenderer", () => {
     );
   });
 
-  function show(props: { href?: string; title?: string; description?: string }) {
+  function show(props: { href?: string; title?: string; description?: string; writable?: boolean }) {
     const updateLink = vi.fn();
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     render(
@@ -80,6 +80,7 @@ describe("ExternalLinkRenderer", () => {
           title={props.title ?? "example.com"}
           description={props.description ?? "Known"}
           updateLink={updateLink}
+          writable={props.writable ?? true}
         />
       </QueryClientProvider>,
     );
@@ -99,6 +100,22 @@ describe("ExternalLinkRenderer", () => {
     await act(async () => {});
     await waitFor(() => expect(requests).toHaveLength(times));
     if (times) await waitFor(() => expect(updateLink).toHaveBeenCalledWith({ description: "Fetched text" }));
+  });
+
+  it("where the user may not write, nothing is fetched and no editing is offered", async () => {
+    const updateLink = show({ description: "", title: "Docs", writable: false });
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(requests).toEqual([]);
+    openPopover("Docs");
+    expect(await screen.findByRole("link", { name: "Open Link" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Edit link" })).toBeNull();
+    expect(updateLink).not.toHaveBeenCalled();
+  });
+
+  it("a link without a title shows its address, in the trigger and the popover", async () => {
+    show({ href: "mailto:ann@example.com", title: "" });
+    openPopover("mailto:ann@example.com");
+    expect(await screen.findByRole("heading", { name: "mailto:ann@example.com" })).toBeTruthy();
   });
 
   it("the popover shows the title, description and address with an Open Link anchor", async () => {

@@ -1,7 +1,7 @@
 import { isAllowedUri, type LinkRendererProps } from "@sundew/shared-tiptap";
 import { useQuery } from "@tanstack/react-query";
 import { CheckIcon, ExternalLinkIcon, PencilIcon, SparklesIcon, XIcon } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
@@ -37,21 +37,29 @@ function usableHref(text: string): string | null {
  * A link to outside the workspace: a button with its title that opens a
  * popover with the description, the address, "Open Link" and an edit form.
  * A link without a description fetches one and stores it in the document.
+ * Where the user may not write the document, it neither fetches nor offers editing.
  */
-export function ExternalLinkRenderer({ href, title, description, updateLink }: LinkRendererProps) {
+export function ExternalLinkRenderer({ href, title, description, updateLink, writable }: LinkRendererProps) {
   const [open, setOpen] = useState(false);
   const [editing, setEditing] = useState(false);
   const [fetching, setFetching] = useState(false);
   const [fields, setFields] = useState({ href, title, description });
 
+  // Every view of one address shares the query; each writes the answer into its own link, so two notes holding
+  // the same address both get it from one request.
+  const wantsDescription = writable && description.trim() === "" && usableHref(href) !== null;
   const autoFetch = useQuery({
     queryKey: ["link-description", href],
-    enabled: description.trim() === "" && usableHref(href) !== null,
-    queryFn: async () => {
-      updateLink({ description: await fetchDescription({ url: href }) });
-      return null;
-    },
+    enabled: wantsDescription,
+    queryFn: () => fetchDescription({ url: href }),
   });
+  const fetched = autoFetch.data;
+  const written = useRef<string | null>(null);
+  useEffect(() => {
+    if (!wantsDescription || !fetched || written.current === fetched) return;
+    written.current = fetched;
+    updateLink({ description: fetched });
+  }, [wantsDescription, fetched, updateLink]);
   const busy = fetching || autoFetch.isFetching;
   const openable = usableHref(href);
 
@@ -79,12 +87,13 @@ export function ExternalLinkRenderer({ href, title, description, updateLink }: L
     <Popover open={open} onOpenChange={setOpen}>
       <PopoverTrigger asChild>
         <button type="button" className="inline-flex items-center gap-1 text-primary underline">
-          {title}
+          {/* A link without a title (an e-mail address has no host name) still shows something to click. */}
+          {title || href}
           <ExternalLinkIcon className="size-3" />
         </button>
       </PopoverTrigger>
       <PopoverContent align="start" className="w-[28rem]">
-        {editing ? (
+        {editing && writable ? (
           <div className="flex flex-col gap-3">
             <LabelledField id="edit-title" label="Title">
               <Input
@@ -141,13 +150,15 @@ export function ExternalLinkRenderer({ href, title, description, updateLink }: L
           <div className="flex flex-col gap-3">
             <div className="flex items-start justify-between gap-2">
               <div className="flex min-w-0 flex-col gap-1">
-                <h4 className="text-sm font-medium">{title}</h4>
+                <h4 className="text-sm font-medium">{title || href}</h4>
                 {description !== "" && <p className="text-xs text-muted-foreground">{description}</p>}
                 <p className="truncate font-mono text-xs text-muted-foreground">{href}</p>
               </div>
-              <Button variant="ghost" size="xs" aria-label="Edit link" onClick={() => setEditing(true)}>
-                <PencilIcon className="size-3" />
-              </Button>
+              {writable && (
+                <Button variant="ghost" size="xs" aria-label="Edit link" onClick={() => setEditing(true)}>
+                  <PencilIcon className="size-3" />
+                </Button>
+              )}
             </div>
             <Button asChild size="sm" className="w-full">
               <a href={openable ?? undefined} target="_blank" rel="noopener noreferrer">

@@ -1,14 +1,16 @@
 import { serializeStoredHtml } from "@sundew/shared-tiptap";
-import { act, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import type { LogRecord } from "@logtape/logtape";
 import { messageOf, startLogCapture, stopLogCapture } from "@sundew/utils/testing";
 import type { Editor } from "@tiptap/core";
-import { co, type CoRichText } from "jazz-tools";
+import { co, Group, type CoRichText } from "jazz-tools";
+import { HOME_PAGE_URL } from "@/env";
 import {
   caretBefore,
   characterIds,
   pressKey,
   renderEditor,
+  renderEditors,
   richText,
   twoDevices,
   typeAtCaret,
@@ -250,12 +252,48 @@ describe("link descriptions", () => {
     expect(requests).toEqual([expect.stringMatching(/\/rpc\/webContent\?url=https%3A%2F%2Fexample\.com%2Fpage$/)]);
   });
 
-  it("a read-only editor leaves the value as it is", async () => {
+  it("a read-only editor of a value the user may write stores the fetched description too", async () => {
     const value = richText(LINK, devices.me);
     await renderEditor({ value, readonly: true });
-    await waitFor(() => expect(requests).toHaveLength(1));
-    await act(async () => {});
+    await waitFor(() => expect(value.toString()).toContain('data-description="A fetched description"'));
+    expect(requests).toHaveLength(1);
+  });
+
+  it("a value the user may only read is neither fetched for nor offered for editing, and stays as it is", async () => {
+    const theirs = Group.create({ owner: devices.other });
+    theirs.addMember(devices.me, "reader");
+    const created = richText(LINK, theirs);
+    await devices.other.$jazz.waitForAllCoValuesSync();
+    const value = await co.richText().load(created.$jazz.id, { loadAs: devices.me });
+    if (!value.$isLoaded) throw new Error("The reader cannot load the value");
+    await renderEditor({ value, readonly: true });
+    fireEvent.click(await screen.findByRole("button", { name: "Page" }));
+    expect(await screen.findByRole("link", { name: "Open Link" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Edit link" })).toBeNull();
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(requests).toEqual([]);
     expect(value.toString()).toBe(LINK);
+  });
+
+  it("two notes holding the same address both get its description, from one request", async () => {
+    const first = richText(`<h1>One</h1>${LINK}`, devices.me);
+    const second = richText(`<h1>Two</h1>${LINK}`, devices.me);
+    await renderEditors([first, second]);
+    await waitFor(() => {
+      expect(first.toString()).toContain('data-description="A fetched description"');
+      expect(second.toString()).toContain('data-description="A fetched description"');
+    });
+    expect(requests).toHaveLength(1);
+  });
+
+  it("a link without an address leads to the product's home page", async () => {
+    const value = richText("<p>x</p>", devices.me);
+    const { editor } = await renderEditor({ value });
+    act(() => {
+      editor.commands.insertContentAt(1, { type: "link", attrs: { href: null, title: null, description: "Kept" } });
+    });
+    fireEvent.click(await screen.findByRole("button", { name: "unkown link" }));
+    expect((await screen.findByRole("link", { name: "Open Link" })).getAttribute("href")).toBe(HOME_PAGE_URL);
   });
 });
 

@@ -6,7 +6,7 @@ import { useEffect, useRef, type RefObject } from "react";
 import { logger } from "@/logger";
 import { DisplyFile } from "./display-file.tsx";
 import { JazzSyncExtension } from "./jazz-sync-extension.ts";
-import { LinkRenderer } from "./link-renderer.tsx";
+import { editorLinkOptions } from "./link-renderer.tsx";
 import { ReadOnlyGuard } from "./read-only-guard.ts";
 import { useRefocusOnWindowFocus } from "./use-refocus-on-window-focus.ts";
 import "./rich-text-editor.css";
@@ -58,6 +58,7 @@ export function RichTextEditor({
         uploadFile: (file) => upload.current(file),
         placeholder,
         isReadonly: () => isReadonly.current,
+        canWrite: () => mayWrite(value),
       }),
       editable: !readonly,
       ...(autofocus !== undefined ? { autofocus } : {}),
@@ -82,14 +83,21 @@ export function RichTextEditor({
   return <EditorContent editor={editor} className="sundew-rich-text h-full w-full" />;
 }
 
+/** Whether the account the value was loaded as may write it (its group's role, asked afresh each time). */
+function mayWrite(value: CoRichText): boolean {
+  const account = value.$jazz.loadedAs;
+  return "canWrite" in account && account.canWrite(value);
+}
+
 interface EditorExtensionOptions {
   value: CoRichText;
   uploadFile: UploadFile;
   placeholder: string | undefined;
   isReadonly: () => boolean;
+  canWrite: () => boolean;
 }
 
-function editorExtensions({ value, uploadFile, placeholder, isReadonly }: EditorExtensionOptions): AnyExtension[] {
+function editorExtensions({ value, uploadFile, placeholder, isReadonly, canWrite }: EditorExtensionOptions): AnyExtension[] {
   return [
     ...getRichEditorExtensions({
       fileUpload: {
@@ -97,10 +105,10 @@ function editorExtensions({ value, uploadFile, placeholder, isReadonly }: Editor
         fileDisplay: DisplyFile,
         onFileUploadKey: () => logger().debug("File upload key pressed"),
       },
-      link: { linkRenderer: LinkRenderer },
+      link: editorLinkOptions(canWrite),
     }),
     ...(placeholder ? [Placeholder.configure({ placeholder })] : []),
-    ReadOnlyGuard.configure({ isReadonly }),
+    ReadOnlyGuard.configure({ isReadonly, canWrite }),
     JazzSyncExtension.configure({ coRichText: value }),
   ];
 }

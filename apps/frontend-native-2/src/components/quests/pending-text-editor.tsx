@@ -3,7 +3,7 @@ import type { Editor } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useEffect, useRef, type RefObject } from "react";
 import { DisplyFile } from "@/components/editor/display-file";
-import { LinkRenderer } from "@/components/editor/link-renderer";
+import { editorLinkOptions } from "@/components/editor/link-renderer";
 import { logger } from "@/logger";
 
 export interface PendingTextEditorProps {
@@ -30,7 +30,7 @@ export function PendingTextEditor({ uploadFile, placeholder, editorRef }: Pendin
           fileDisplay: DisplyFile,
           onFileUploadKey: () => logger().debug("File upload key pressed"),
         },
-        link: { linkRenderer: LinkRenderer },
+        link: editorLinkOptions(),
       }),
       Placeholder.configure({ placeholder }),
     ],
