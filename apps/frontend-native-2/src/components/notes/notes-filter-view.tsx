@@ -83,14 +83,21 @@ function NoteListingHeader() {
 
 /**
  * The "Notes" tab: filter controls above the cards of the notes the filter keeps, drawn a page at a time. The
- * cards are read once the open note's editor is there ("No notes found." until then, as while they load).
+ * cards are read once the open note's editor is there; until then the tab says it is loading them, since an
+ * empty list would read as a workspace without notes.
  */
 export function NotesFilterView() {
   const mayLoad = useListMayLoad(useOpenEntryId() !== undefined);
-  return mayLoad ? <FilteredNotes /> : <NoteListing>{NO_NOTES}</NoteListing>;
+  return mayLoad ? <FilteredNotes /> : <NoteListing>{LOADING_NOTES}</NoteListing>;
 }
 
-const NO_NOTES = <p className="p-4 text-center text-sm text-muted-foreground">No notes found.</p>;
+const muted = "p-4 text-center text-sm text-muted-foreground";
+const NO_NOTES = <p className={muted}>No notes found.</p>;
+const LOADING_NOTES = (
+  <p role="status" className={muted}>
+    Loading notes...
+  </p>
+);
 
 function NoteListing({ children }: { children: ReactNode }) {
   return (
