@@ -1,6 +1,7 @@
 import { SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account } from "jazz-tools";
 import { logger } from "@/logger";
+import { indexedDbKeptEntries } from "./kept-entries";
 import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
 import { sliceCheckpoint } from "./page-slices";
 import { SearchWorkerClient, type NoteSearcherPart, type SearchWorkerEndpoint } from "./searcher-parts";
@@ -51,6 +52,8 @@ function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
       index: new IncrementalNoteIndex({
         searcher: workerSearcher,
         onFallback: warnSearchingInPage,
+        kept: typeof indexedDB === "undefined" ? undefined : indexedDbKeptEntries(key),
+        onKeptError: (error) => logger().warn("Kept search entries unavailable", { error }),
       }),
     };
   }
@@ -78,6 +81,23 @@ async function readNotes<N>(notes: Iterable<N>, read: (note: N) => IndexableNote
   return result;
 }
 
+/** The part of a synchronised text that changes with every edit: its transactions, counted over its sessions. */
+interface VersionedText {
+  $jazz: { id: string; raw?: { core?: { knownState?: () => { sessions: Record<string, number> } } } };
+}
+
+/**
+ * A version of a note's text without reading it: its id and how many transactions it holds (they are only ever
+ * added, so every edit gives a new count); undefined where the sync layer does not tell, so the HTML is compared.
+ */
+export function textVersion(text: VersionedText): string | undefined {
+  const known = text.$jazz.raw?.core?.knownState?.();
+  if (!known) return undefined;
+  let transactions = 0;
+  for (const count of Object.values(known.sessions)) transactions += count;
+  return `${text.$jazz.id}:${transactions}`;
+}
+
 /** Loads every note of the workspace and builds its search; fails with "Workspace not found". */
 export async function buildFuzzySearch(account: Account, workspaceId: string): Promise<NoteSearch> {
   const workspace = await timed("fuzzy-index-load-ws", async () => {
@@ -94,7 +114,9 @@ export async function buildFuzzySearch(account: Account, workspaceId: string): P
     async () =>
       index.entries(
         await readNotes(workspace.notes, (note) =>
-          note?.$isLoaded ? { id: note.$jazz.id, deleted: note.deleted, html: note.text.toString() } : null,
+          note?.$isLoaded
+            ? { id: note.$jazz.id, deleted: note.deleted, version: textVersion(note.text), html: () => note.text.toString() }
+            : null,
         ),
       ),
     ({ converted }) => ({ converted }),

@@ -1,4 +1,5 @@
 import { htmlToMd, titleForMd } from "@sundew/utils";
+import type { KeptEntries, KeptNote } from "./kept-entries";
 import { EMPTY_QUERY_ROWS, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
 import { sliceCheckpoint, type SliceCheckpoint } from "./page-slices";
 import { PageSearcher, SearchWorkerUnavailable, type NoteSearcherPart } from "./searcher-parts";
@@ -9,8 +10,14 @@ export { createNoteSearch, EMPTY_QUERY_ROWS, QUERY_ROWS, type NoteObjInIndex } f
 export interface IndexableNote {
   id: string;
   deleted: boolean;
-  html: string;
+  /** Its HTML, or how to read it (read only when the note has to be converted). */
+  html: string | (() => string);
+  /** What changes whenever its text changes; without one, the HTML itself is compared. */
+  version?: string;
 }
+
+const htmlOf = (note: IndexableNote) => (typeof note.html === "string" ? note.html : note.html());
+const versionOf = (note: IndexableNote) => note.version ?? htmlOf(note);
 
 /**
  * The entries for a search text: the empty text gives the newest entries at once; any other text gives its
@@ -21,7 +28,7 @@ export type NoteSearch = (text: string) => NoteObjInIndex[] | Promise<NoteObjInI
 /** The index entry of one note, or null for a deleted note or one whose markdown is blank. */
 function entryForNote(note: IndexableNote): NoteObjInIndex | null {
   if (note.deleted) return null;
-  const content = htmlToMd(note.html);
+  const content = htmlToMd(htmlOf(note));
   if (content.trim() === "") return null;
   return { id: note.id, title: titleForMd(content), content };
 }
@@ -44,17 +51,25 @@ export interface NoteIndexOptions {
   onFallback?: (error: SearchWorkerUnavailable) => void;
   /** The checkpoints of long loops in the page; slices of a few milliseconds when not given. */
   checkpoint?: () => SliceCheckpoint;
+  /** Where the converted notes are kept between launches: loaded before the first update, saved after a change. */
+  kept?: KeptEntries;
+  /** Told when the kept notes cannot be loaded (the index then converts every note) or saved. */
+  onKeptError?: (error: unknown) => void;
 }
 
 /**
- * The search of one workspace, kept between builds: a note's markdown is converted again only when its HTML
- * changed, and the searcher takes the changed entries as updates instead of indexing every note again. The
- * conversion (it needs the page's DOM) runs in slices between which the page handles input; the searcher runs in
- * the search worker when one is given, and falls back to the page when the worker cannot serve.
+ * The search of one workspace, kept between builds: a note's markdown is converted again only when its text
+ * changed (its version, or its HTML when it has none), and the searcher takes the changed entries as updates
+ * instead of indexing every note again. With `kept`, the converted notes outlive the page: the first build
+ * of a later launch converts only what changed since. The conversion (it needs the page's DOM) runs in slices
+ * between which the page handles input; the searcher runs in the search worker when one is given, and falls
+ * back to the page when the worker cannot serve.
  */
 export class IncrementalNoteIndex {
-  /** Per note id: the HTML last converted and the entry made of it. */
-  private readonly converted = new Map<string, { html: string; deleted: boolean; entry: NoteObjInIndex | null }>();
+  /** Per note id: the version last converted and the entry made of it. */
+  private converted = new Map<string, KeptNote>();
+  /** The kept notes, loaded once before the first conversion. */
+  private loadingKept: Promise<void> | null = null;
   private part: NoteSearcherPart;
   /** The entries of the last update. */
   private latest: readonly NoteObjInIndex[] = [];
@@ -71,24 +86,48 @@ export class IncrementalNoteIndex {
 
   /** The entries of the notes in their order, converting only notes not seen with the same HTML before. */
   async entries(notes: readonly IndexableNote[]): Promise<{ entries: NoteObjInIndex[]; converted: number }> {
+    await (this.loadingKept ??= this.loadKept());
     const checkpoint = this.checkpoint();
     const seen = new Set<string>();
     let converted = 0;
+    let changed = false;
     const entries: NoteObjInIndex[] = [];
     for (const note of notes) {
       seen.add(note.id);
       let cached = this.converted.get(note.id);
-      if (!cached || cached.html !== note.html || cached.deleted !== note.deleted) {
-        cached = { html: note.html, deleted: note.deleted, entry: note.deleted ? null : entryForNote(note) };
+      const version = note.deleted ? "" : versionOf(note);
+      if (!cached || cached.version !== version || cached.deleted !== note.deleted) {
+        cached = { version, deleted: note.deleted, entry: note.deleted ? null : entryForNote(note) };
         if (!note.deleted) converted += 1;
         this.converted.set(note.id, cached);
+        changed = true;
         const pause = checkpoint();
         if (pause) await pause;
       }
       if (cached.entry) entries.push(cached.entry);
     }
-    for (const id of this.converted.keys()) if (!seen.has(id)) this.converted.delete(id);
+    for (const id of this.converted.keys()) {
+      if (seen.has(id)) continue;
+      this.converted.delete(id);
+      changed = true;
+    }
+    if (changed && this.options.kept) {
+      // A snapshot: later updates change the map while the store writes this one.
+      this.options.kept.save(new Map(this.converted)).catch((error: unknown) => this.options.onKeptError?.(error));
+    }
     return { entries, converted };
+  }
+
+  private async loadKept(): Promise<void> {
+    if (!this.options.kept) return;
+    try {
+      const kept = await this.options.kept.load();
+      // Conversions made while the store was read are newer than what it held.
+      for (const [id, note] of this.converted) kept.set(id, note);
+      this.converted = kept;
+    } catch (error) {
+      this.options.onKeptError?.(error);
+    }
   }
 
   /** Brings the searcher to exactly these entries and returns a search over them. */

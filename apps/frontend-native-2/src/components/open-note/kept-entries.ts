@@ -1,0 +1,97 @@
+import type { NoteObjInIndex } from "./note-searcher";
+
+// The search's converted notes kept in the page's local store between launches, so that a later launch converts
+// only the notes whose text changed since.
+
+/** One note as last converted: the version of its text it came from, and the entry made of it (null: none). */
+export interface KeptNote {
+  version: string;
+  deleted: boolean;
+  entry: NoteObjInIndex | null;
+}
+
+/** The kept notes of one workspace. */
+export interface KeptEntries {
+  load(): Promise<Map<string, KeptNote>>;
+  save(notes: ReadonlyMap<string, KeptNote>): Promise<void>;
+}
+
+/** The local store's database; its one object store holds each workspace's notes in chunks. */
+export const KEPT_ENTRIES_DATABASE = "sundew-note-search";
+const STORE = "chunks";
+/** Notes per stored record: each record is copied in one piece, so a chunk is kept small. */
+const CHUNK_NOTES = 250;
+
+type StoredNote = [id: string, version: string, deleted: boolean, entry: NoteObjInIndex | null];
+interface StoredChunk {
+  key: string;
+  notes: StoredNote[];
+}
+
+function request<T>(req: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+function openDatabase(factory: IDBFactory): Promise<IDBDatabase> {
+  const open = factory.open(KEPT_ENTRIES_DATABASE, 1);
+  open.onupgradeneeded = () => open.result.createObjectStore(STORE, { keyPath: "key" });
+  return request(open);
+}
+
+/** The chunks of one workspace: keys from "<scope>#" up to "<scope>#" and the highest character. */
+const chunksOf = (scope: string) => IDBKeyRange.bound(`${scope}#`, `${scope}#\uffff`);
+const chunkKey = (scope: string, index: number) => `${scope}#${String(index).padStart(6, "0")}`;
+
+/**
+ * The kept notes of `scope` (the account and workspace) in the page's IndexedDB. A store that cannot be opened
+ * or read loads as empty (the search then converts every note); a save replaces the scope's notes in one
+ * transaction, a chunk at a time, each chunk asked for once the one before has been stored.
+ */
+export function indexedDbKeptEntries(scope: string, factory: IDBFactory = indexedDB): KeptEntries {
+  let database: Promise<IDBDatabase> | null = null;
+  const db = () => (database ??= openDatabase(factory));
+  return {
+    async load() {
+      const chunks = await request((await db()).transaction(STORE, "readonly").objectStore(STORE).getAll(chunksOf(scope)));
+      const notes = new Map<string, KeptNote>();
+      for (const chunk of chunks as StoredChunk[]) {
+        for (const [id, version, deleted, entry] of chunk.notes) notes.set(id, { version, deleted, entry });
+      }
+      return notes;
+    },
+    async save(notes) {
+      const all: StoredNote[] = Array.from(notes, ([id, kept]) => [id, kept.version, kept.deleted, kept.entry]);
+      const transaction = (await db()).transaction(STORE, "readwrite");
+      const store = transaction.objectStore(STORE);
+      const done = new Promise<void>((resolve, reject) => {
+        transaction.oncomplete = () => resolve();
+        transaction.onerror = () => reject(transaction.error);
+        transaction.onabort = () => reject(transaction.error);
+      });
+      const putChunk = (index: number) => {
+        const from = index * CHUNK_NOTES;
+        if (from >= all.length) return;
+        store.put({ key: chunkKey(scope, index), notes: all.slice(from, from + CHUNK_NOTES) } satisfies StoredChunk).onsuccess = () => putChunk(index + 1);
+      };
+      store.delete(chunksOf(scope)).onsuccess = () => putChunk(0);
+      await done;
+    },
+  };
+}
+
+/** Kept notes held in memory, for tests and for pages without a local store. */
+export function memoryKeptEntries(initial: Iterable<[string, KeptNote]> = []): KeptEntries & { saved: number } {
+  let notes = new Map(initial);
+  const kept = {
+    saved: 0,
+    load: async () => new Map(notes),
+    save: async (next: ReadonlyMap<string, KeptNote>) => {
+      notes = new Map(next);
+      kept.saved += 1;
+    },
+  };
+  return kept;
+}
