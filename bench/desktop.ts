@@ -18,6 +18,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
+import { floorDrivenLaunch, launchDriven as launchDrivenIn } from "./lib/driven.ts";
 import { LOADED_PATHS, STARTUP_PHASES, fileServing, fileSweep, signInReady, type FileServing, type StartupPhases, type SweepRow } from "./lib/page-probes.ts";
 import { processTree, processesGone, treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { serveFolder } from "./lib/static-server.ts";
@@ -130,21 +131,7 @@ async function floorFiles(job: FileWork): Promise<{ files: FileServing; sweep: S
   return JSON.parse(match[1]);
 }
 
-/**
- * Starts `command` (with `args` before the driver's own) by WebKitWebDriver through the end-to-end
- * harness, from a wrapper that notes the moment of launch. The harness keeps compositing on for its
- * screenshots; the wrapper restores the shell's own choice (off).
- */
-async function launchDriven(label: string, command: string, args: string[] = []): Promise<{ app: RunningAppType; launched: number }> {
-  const launchFile = path.join(work, `${label}-launch`);
-  const wrapper = path.join(work, `${label}-wrapper.sh`);
-  const fixed = [command, ...args].map((a) => `'${a}'`).join(" ");
-  fs.writeFileSync(wrapper, `#!/bin/sh\ndate +%s%3N > '${launchFile}'\nexport WEBKIT_DISABLE_COMPOSITING_MODE=1\nexec ${fixed} "$@"\n`, { mode: 0o755 });
-  fs.rmSync(launchFile, { force: true });
-  const { RunningApp } = await import("../e2e/src/app.ts");
-  const app: RunningAppType = await RunningApp.launch(label, { binary: wrapper });
-  return { app, launched: Number(fs.readFileSync(launchFile, "utf8")) };
-}
+const launchDriven = (label: string, command: string, args: string[] = []) => launchDrivenIn(work, label, command, args);
 
 /**
  * The same, with the floor started by WebKitWebDriver through the end-to-end harness and the page
@@ -195,13 +182,8 @@ async function stopAndSettle(app: RunningAppType): Promise<void> {
  * like-for-like reference, and with the floor on its own the harness's share of a launch.
  */
 async function floorDrivenRun(index: number): Promise<Sample> {
-  const { app, launched } = await launchDriven(`bench-floor-${index}`, floorBinary, ["--stay", "--name", "sundew-notes"]);
-  try {
-    const phases = await app.inPage<StartupPhases>(STARTUP_PHASES);
-    return { firstScriptMs: phases.firstScript - launched, launched, phases, signInMs: null };
-  } finally {
-    await stopAndSettle(app);
-  }
+  const { launched, phases } = await floorDrivenLaunch(work, `bench-floor-${index}`, floorBinary, null, stopAndSettle);
+  return { firstScriptMs: phases.firstScript - launched, launched, phases, signInMs: null };
 }
 
 /** The shell, started by WebKitWebDriver. */

@@ -45,7 +45,8 @@ run() {
 
 run "desktop: start-up, memory, embedded files" \
   env BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/desktop.ts
-run "workspace: ready with 1,000 notes, memory" env SUNDEW_BENCH_SERVICES=external scripts/with-display.sh npx tsx bench/workspace.ts
+run "workspace: 10, 1,000 and 10,000 notes: ready, memory, search, writing" \
+  env SUNDEW_BENCH_SERVICES=external BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/workspace.ts
 for other in detect-language editor-keystroke open-note-search sync-latency; do
   [ -f "bench/$other.ts" ] && run "$other" npx tsx "bench/$other.ts"
 done

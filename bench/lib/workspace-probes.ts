@@ -196,3 +196,70 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
   const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
   return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases, trace: globalThis.__benchTrace };`;
 }
+
+/** What the open-note search did from the moment its dialog opened. */
+export interface IndexAnswer {
+  /** Epoch ms: the dialog was asked to open, and the first moment a result row was the note searched for. */
+  opened: number;
+  answered: number | null;
+  /** The longest stretch in which a zero-delay timer could not run (the main thread was busy), and how many ran over 50 ms. */
+  longestBlockMs: number;
+  blocksOver50: number;
+}
+
+/**
+ * Opens the "Open note" dialog through the page's router (its address's `searchModal` set to "open", as the
+ * shortcut does), types `query` into its input and polls (every 5 ms) until a result row is the note `entryId`, or
+ * the time limit. Meanwhile a zero-delay timer chain records how long the page's main thread was busy at a time.
+ */
+export function indexAnswers(query: string, entryId: string, limitMs: number): string {
+  return `
+  const now = () => performance.timeOrigin + performance.now();
+  let longest = 0, over = 0, last = now(), running = true;
+  const tick = () => {
+    const at = now();
+    longest = Math.max(longest, at - last);
+    if (at - last > 50) over += 1;
+    last = at;
+    if (running) setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  const root = document.querySelector('[data-testid="note-panel"]');
+  const key = root && Object.keys(root).find((k) => k.startsWith("__reactFiber$"));
+  let fiber = key ? root[key] : null;
+  while (fiber && !fiber.memoizedProps?.router?.navigate) fiber = fiber.return;
+  if (!fiber) throw new Error("no router in the page");
+  const opened = now();
+  fiber.memoizedProps.router.navigate({ to: ".", search: (previous) => ({ ...previous, searchModal: "open" }) });
+  const end = Date.now() + ${limitMs};
+  const sleep = () => new Promise((resolve) => setTimeout(resolve, 5));
+  let typed = false, answered = null;
+  while (Date.now() < end) {
+    const input = document.querySelector('input[placeholder="Select note"]');
+    if (input && !typed) {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, ${JSON.stringify(query)});
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+      typed = true;
+    }
+    // A row's value is its note's id.
+    if (typed && document.querySelector(${JSON.stringify(`[cmdk-item][data-value="${entryId}"]`)})) { answered = now(); break; }
+    await sleep();
+  }
+  running = false;
+  return { opened, answered, longestBlockMs: longest, blocksOver50: over };`;
+}
+
+/**
+ * Polls (every 50 ms) until the notes list shows the card of `entryId`, or the time limit; resolves to the epoch
+ * ms it showed, or null. A launch that first hears of notes written elsewhere opens the newest note it already
+ * knew, and the list then shows the new ones as they arrive from the sync server.
+ */
+export function cardShown(entryId: string, limitMs: number): string {
+  return `
+  const end = Date.now() + ${limitMs};
+  while (Date.now() < end) {
+    if (document.querySelector(${JSON.stringify(`${NOTE_CARD}[data-entry-id="${entryId}"]`)})) return Date.now();
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return null;`;
+}
