@@ -237,8 +237,10 @@ describe("bodies", () => {
     );
     const lines = [...container.querySelectorAll("[data-relation-status]")];
     expect(lines.map((line) => line.getAttribute("data-relation-status"))).toEqual(["linked", "error"]);
-    expect(lines[0].textContent).toBe("Added Tag  to Note ");
-    expect(lines[1].textContent).toBe("Added Tag  to Note  (failed: Tag not found)");
+    // Records that cannot be found still show a label, the fallback once they are known to be missing.
+    expect(lines[0].textContent).toBe("Added Tag Loading... to Note Loading...");
+    await waitFor(() => expect(lines[0].textContent).toBe("Added Tag <unnamed> to Note <Note>"), { timeout: 15_000 });
+    await waitFor(() => expect(lines[1].textContent).toBe("Added Tag <unnamed> to Note <Note> (failed: Tag not found)"), { timeout: 15_000 });
     expect(lines[1].querySelector(".text-destructive")).not.toBeNull();
   });
 
