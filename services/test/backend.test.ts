@@ -40,7 +40,8 @@ describe("back end", () => {
   let guest: TestUser;
 
   beforeAll(async () => {
-    stack = await startStack();
+    // The link tests describe a page server on this machine.
+    stack = await startStack(undefined, { describeLoopback: true });
     owner = await signUpUser(stack, "owner@example.com");
     guest = await signUpUser(stack, "guest@example.com");
   });
@@ -417,4 +418,145 @@ describe("back end, for a caller whose sync account is still on its way", () => 
     expect(await trpcErrorCode(client.createWorkspace.mutate({ name: "Nothing", clerkId: user.userId }))).toBe("PRECONDITION_FAILED");
     expect(stack.auth.store.state.users[user.userId].publicMetadata.jazzWorkspaceIds ?? []).toEqual([]);
   });
+});
+
+describe("back end rights, decided from the workspace's record and the verified token", () => {
+  // One workspace of the owner's: an invited member who joined, a member who joined and was removed, and an
+  // outsider. Each caller tries each call on it; a refused call leaves the records as they were.
+  let stack: Stack;
+  let owner: TestUser;
+  let wsId: string;
+  let member: TestUser;
+  let removed: TestUser;
+  let outsider: TestUser;
+
+  beforeAll(async () => {
+    stack = await startStack();
+    // One after another: the native auth client is one per process.
+    owner = await signUpUser(stack, "owner@example.com");
+    member = await signUpUser(stack, "member@example.com");
+    removed = await signUpUser(stack, "removed@example.com");
+    outsider = await signUpUser(stack, "outsider@example.com");
+    const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
+    wsId = await ownerClient.createWorkspace.mutate({ name: "Rights", clerkId: owner.userId });
+    for (const joiner of [member, removed]) {
+      await ownerClient.inviteToWorkspace.mutate({ emailAddress: joiner.email, workspaceClerkId: owner.userId, workspaceId: wsId });
+      await trpcClient(stack.backend.url, () => joiner.sessionToken).acceptInvite.mutate({ workspaceId: wsId });
+    }
+    await ownerClient.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: removed.userId, jazzAccountId: removed.jazzAccountId }] });
+  });
+  afterAll(async () => {
+    for (const u of [owner, member, removed, outsider]) u?.closeSync();
+    await stack?.stop();
+  });
+  const metadataOf = (userId: string) => structuredClone(stack.auth.store.state.users[userId].publicMetadata);
+
+  type Who = { userId: string; token: () => Promise<string | null> };
+  const fresh = (u: () => TestUser) => () => stack.auth.signer.sign({ sub: u().userId, sid: "sess_rights" });
+  const callers: Record<string, () => Who> = {
+    owner: () => ({ userId: owner.userId, token: fresh(() => owner) }),
+    member: () => ({ userId: member.userId, token: fresh(() => member) }),
+    removed: () => ({ userId: removed.userId, token: fresh(() => removed) }),
+    outsider: () => ({ userId: outsider.userId, token: fresh(() => outsider) }),
+    "no token": () => ({ userId: member.userId, token: async () => null }),
+    "expired token": () => ({ userId: owner.userId, token: () => stack.auth.signer.sign({ sub: owner.userId, sid: "sess_old" }, Date.now() - 3600_000) }),
+    "forged token": () => ({ userId: owner.userId, token: () => foreignToken(owner.sessionToken) }),
+    "tampered token": () => ({ userId: owner.userId, token: async () => tampered(member.sessionToken, owner.userId) }),
+  };
+
+  type Call = (client: ReturnType<typeof trpcClient>, who: Who, token: string | null) => Promise<string>;
+  const outcome = (call: Promise<unknown>) => trpcErrorCode(call).then((code) => (code === "no error" ? "ok" : code));
+  const httpStatus = (res: Promise<Response>) => res.then((r) => String(r.status));
+  const auth = (token: string | null): Record<string, string> => (token ? { Authorization: `Bearer ${token}` } : {});
+  const procedures: Record<string, Call> = {
+    "invite, naming the owner": (c) => outcome(c.inviteToWorkspace.mutate({ emailAddress: "newcomer@example.com", workspaceClerkId: owner.userId, workspaceId: wsId })),
+    "invite, naming oneself": (c, who) => outcome(c.inviteToWorkspace.mutate({ emailAddress: "newcomer@example.com", workspaceClerkId: who.userId, workspaceId: wsId })),
+    "remove the owner, naming the owner": (c) =>
+      outcome(c.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: owner.userId, jazzAccountId: owner.jazzAccountId }] })),
+    "remove the owner, naming oneself": (c, who) =>
+      outcome(c.removeUsersFromWorkspace.mutate({ workspaceClerkId: who.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: owner.userId, jazzAccountId: owner.jazzAccountId }] })),
+    "remove the member's account, naming oneself": (c, who) =>
+      outcome(c.removeUsersFromWorkspace.mutate({ workspaceClerkId: who.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: "unknown_clerk_user_id", jazzAccountId: member.jazzAccountId }] })),
+    "remove someone without a record, naming the owner": (c) =>
+      outcome(c.removeUsersFromWorkspace.mutate({ workspaceClerkId: owner.userId, workspaceId: wsId, usersToRemove: [{ clerkUserId: outsider.userId, jazzAccountId: outsider.jazzAccountId }] })),
+    "accept an invitation to it": (c) => outcome(c.acceptInvite.mutate({ workspaceId: wsId })),
+    "create a workspace for the owner": (c) => outcome(c.createWorkspace.mutate({ name: "Owner's too", clerkId: owner.userId })),
+    "run a chat in it": (_c, _who, token) =>
+      httpStatus(fetch(`${stack.backend.url}/rpc/runChat`, {
+        method: "POST",
+        headers: { "content-type": "application/json", ...auth(token) },
+        body: JSON.stringify({ chatId: "co_znochat", workspaceId: wsId, replyMessageId: "co_znoreply" }),
+      })),
+    "describe a link": (_c, _who, token) => httpStatus(fetch(`${stack.backend.url}/rpc/webContent?url=${encodeURIComponent("file:///etc/passwd")}`, { headers: auth(token) })),
+  };
+  const refusedToken = Object.fromEntries(Object.keys(procedures).map((p) => [p, p === "run a chat in it" || p === "describe a link" ? "401" : "UNAUTHORIZED"]));
+  const notTheManager = {
+    "invite, naming the owner": "FORBIDDEN",
+    "invite, naming oneself": "NOT_FOUND",
+    "remove the owner, naming the owner": "FORBIDDEN",
+    "remove the owner, naming oneself": "NOT_FOUND",
+    "remove the member's account, naming oneself": "NOT_FOUND",
+    "remove someone without a record, naming the owner": "FORBIDDEN",
+    "accept an invitation to it": "NOT_FOUND",
+    "create a workspace for the owner": "FORBIDDEN",
+    "describe a link": "400",
+  };
+  const expected: Record<string, Record<string, string>> = {
+    owner: {
+      "invite, naming the owner": "ok",
+      "invite, naming oneself": "ok",
+      "remove the owner, naming the owner": "skip",
+      "remove the owner, naming oneself": "skip",
+      "remove the member's account, naming oneself": "skip",
+      "remove someone without a record, naming the owner": "ok",
+      "accept an invitation to it": "NOT_FOUND",
+      "create a workspace for the owner": "ok",
+      // Past the rights: the chat named does not exist.
+      "run a chat in it": "404",
+      "describe a link": "400",
+    },
+    member: { ...notTheManager, "run a chat in it": "404" },
+    removed: { ...notTheManager, "run a chat in it": "403" },
+    outsider: { ...notTheManager, "run a chat in it": "403" },
+    "no token": refusedToken,
+    "expired token": refusedToken,
+    "forged token": refusedToken,
+    "tampered token": refusedToken,
+  };
+
+  /** What a refused call must leave as it was: the workspace's members, group and invitations, and everyone's metadata. */
+  async function records() {
+    const workspace = await stack.backend.records.load(wsId);
+    const group = workspace!.$jazz.owner;
+    return {
+      members: Object.fromEntries(Object.entries(workspace!.members).map(([id, m]) => [id, { deleted: m?.deleted, account: m?.jazzAccountId }])),
+      roles: group.members.map((m) => [m.id, m.role]),
+      invited: [...workspace!.invitatedEmails],
+      metadata: [owner, member, removed, outsider].map((u) => metadataOf(u.userId)),
+    };
+  }
+
+  const rows = Object.entries(expected).flatMap(([caller, answers]) =>
+    Object.entries(answers).filter(([, answer]) => answer !== "skip").map(([procedure, answer]) => [caller, procedure, answer] as const),
+  );
+  it.each(rows)("%s: %s -> %s", async (caller, procedure, answer) => {
+    const who = callers[caller]();
+    const token = await who.token();
+    const before = await records();
+    expect(await procedures[procedure](trpcClient(stack.backend.url, () => token), who, token)).toBe(answer);
+    if (answer !== "ok") expect(await records()).toEqual(before);
+    const after = await stack.backend.records.load(wsId);
+    expect(after!.members[owner.userId]?.deleted).toBe(false);
+    expect(after!.$jazz.owner.getRoleOf(owner.jazzAccountId)).toBe("writer");
+    expect(after!.$jazz.owner.getRoleOf(member.jazzAccountId)).toBe("writer");
+  });
+
+  it.each(["http://localhost/", "http://127.1:8080/", "https://[::1]/", "http://169.254.169.254/latest/meta-data/"])(
+    "describes no page at %s outside the test setting",
+    async (target) => {
+      const res = await fetch(`${stack.backend.url}/rpc/webContent?url=${encodeURIComponent(target)}`, { headers: { Authorization: `Bearer ${await fresh(() => member)()}` } });
+      expect(res.status).toBe(200);
+      expect(await res.json()).toEqual({ data: null, error: { message: "Only pages at public addresses can be described" } });
+    },
+  );
 });

@@ -75,14 +75,18 @@ async function callerAsMember(ctx: Ctx): Promise<Member> {
   }
 }
 
-/** Refuses unless the workspace is listed for its owner and the caller manages that owner. */
-async function requireManager(ctx: Ctx, ownerId: string, wsId: string): Promise<void> {
-  if (!(await ctx.directory.workspaceIdsOf(ownerId)).includes(wsId)) {
-    throw new TRPCError({ code: "NOT_FOUND", message: "Workspace not found" });
-  }
+/**
+ * The workspace the caller may manage: its stored record must name `ownerId` as its owner (the id the caller
+ * gives only has to agree with it), and the caller must manage that owner: be the user itself, or an
+ * administrator of the organization.
+ */
+async function managedWorkspace(ctx: Ctx, ownerId: string, wsId: string) {
   const manages =
     clerkIdType(ownerId) === "user" ? ownerId === ctx.caller.userId : (await ctx.directory.roleIn(ctx.caller.userId, ownerId)) === "org:admin";
   if (!manages) throw new TRPCError({ code: "FORBIDDEN", message: "Only the workspace's manager may do this" });
+  const workspace = await ctx.records.load(wsId);
+  if (!workspace || workspace.clerkId !== ownerId) throw new TRPCError({ code: "NOT_FOUND", message: "Workspace not found" });
+  return workspace;
 }
 
 async function addWorkspaceId(ctx: Ctx, holder: string, wsId: string): Promise<void> {
@@ -117,9 +121,7 @@ export const appRouter = t.router({
   inviteToWorkspace: authed
     .input(z.object({ emailAddress: z.email().max(320), workspaceClerkId: clerkId, workspaceId }))
     .mutation(async ({ ctx, input }) => {
-      await requireManager(ctx, input.workspaceClerkId, input.workspaceId);
-      const workspace = await ctx.records.load(input.workspaceId);
-      if (!workspace) throw new TRPCError({ code: "NOT_FOUND", message: "Workspace not found" });
+      const workspace = await managedWorkspace(ctx, input.workspaceClerkId, input.workspaceId);
       const email = input.emailAddress.trim().toLowerCase();
       await ctx.records.addInvitedEmail(input.workspaceId, email);
       const invitee = await ctx.directory.userByEmail(email);
@@ -139,10 +141,9 @@ export const appRouter = t.router({
   removeUsersFromWorkspace: authed
     .input(z.object({ workspaceClerkId: clerkId, workspaceId, usersToRemove: z.array(userToRemove).min(1).max(100) }))
     .mutation(async ({ ctx, input }) => {
-      await requireManager(ctx, input.workspaceClerkId, input.workspaceId);
-      await ctx.records.removeMembers(input.workspaceId, input.usersToRemove);
-      for (const { clerkUserId: id } of input.usersToRemove) {
-        if (!userId.safeParse(id).success) continue;
+      await managedWorkspace(ctx, input.workspaceClerkId, input.workspaceId);
+      // Only people the workspace's record listed lose its id from their metadata.
+      for (const id of await ctx.records.removeMembers(input.workspaceId, input.usersToRemove)) {
         await ctx.locks.run(id, async () => {
           const ids = await ctx.directory.workspaceIdsOf(id).catch(() => null);
           if (ids?.includes(input.workspaceId)) await ctx.directory.setWorkspaceIds(id, ids.filter((w) => w !== input.workspaceId));

@@ -120,10 +120,12 @@ export class WorkspaceRecords {
   /**
    * Takes the accounts out of the workspace's group and marks their member records deleted. A member record's
    * own account wins over the one named; a group member without a record is found by its account id alone.
+   * Returns the user ids whose member records it marked.
    */
-  async removeMembers(workspaceId: string, users: UserToRemove[]): Promise<void> {
+  async removeMembers(workspaceId: string, users: UserToRemove[]): Promise<string[]> {
     const workspace = await this.require(workspaceId);
     const owner = workspace.$jazz.owner as Group;
+    const removed: string[] = [];
     for (const user of users) {
       const member = user.clerkUserId === UNKNOWN_CLERK_USER_ID ? undefined : workspace.members[user.clerkUserId];
       if (user.clerkUserId !== UNKNOWN_CLERK_USER_ID && !member) continue;
@@ -131,9 +133,13 @@ export class WorkspaceRecords {
       const isGroupMember = owner.members.some((m) => m.id === accountId && m.role !== "admin");
       const account = isGroupMember ? await this.account(accountId) : null;
       if (account && account.$jazz.id !== this.worker.$jazz.id) await owner.removeMember(account);
-      member?.$jazz.set("deleted", true);
+      if (member) {
+        member.$jazz.set("deleted", true);
+        removed.push(user.clerkUserId);
+      }
     }
     await this.worker.$jazz.waitForAllCoValuesSync();
+    return removed;
   }
 
   private async require(workspaceId: string) {

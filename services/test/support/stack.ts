@@ -22,7 +22,8 @@ export interface Stack {
 export async function startStack(fetchLimits?: FetchLimits, backendOptions: Partial<BackendOptions> = {}): Promise<Stack> {
   const s = testSecrets();
   const sync = await startSyncServer({ port: 0, dbPath: ":memory:" });
-  const auth = await startTestAuth();
+  // Tokens outlive a suite on a loaded machine; the tests of expiry sign their tokens in the past.
+  const auth = await startTestAuth({ tokenLifetimeSeconds: 900 });
   const backend = await startBackend({
     port: 0,
     authUrl: auth.url,
