@@ -47,7 +47,7 @@ run "desktop: start-up, memory, embedded files" \
   env BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/desktop.ts
 run "workspace: 10, 1,000 and 10,000 notes: ready, memory, search, writing" \
   env SUNDEW_BENCH_SERVICES=external BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/workspace.ts
-for other in detect-language editor-keystroke open-note-search sync-latency; do
+for other in detect-language editor-keystroke open-note-search sync-latency web-content; do
   [ -f "bench/$other.ts" ] && run "$other" npx tsx "bench/$other.ts"
 done
 

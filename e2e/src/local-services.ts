@@ -92,6 +92,8 @@ async function whilePortTaken<T>(start: () => Promise<T>, deadline: number): Pro
 }
 
 async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServices> {
+  // Before the back end and the shared model load: the origin of object identifiers the page is built with.
+  await import("../../services/src/notes-origin-setting.ts");
   const { loadDevSecrets, trustDevCa } = await import("../../services/src/secrets.ts");
   const { startSyncServer } = await import("../../services/src/sync-server.ts");
   const { startAuthServer } = await import("../../services/src/auth/server.ts");
@@ -131,6 +133,8 @@ async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServ
       jwtKey: secrets.sessionPublicKeyPem,
       syncUrl,
       dataDir: null,
+      // Suites describe links to page servers of their own on this machine.
+      describeLoopback: true,
     });
     started.push(backend);
   } catch (error) {

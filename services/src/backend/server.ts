@@ -28,6 +28,8 @@ export interface BackendOptions {
   syncUrl: string;
   dataDir: string | null;
   fetchLimits?: FetchLimits;
+  /** Lets link descriptions reach loopback pages: set only by the tests and the end-to-end harness, for their own page servers. */
+  describeLoopback?: boolean;
   /** The model of chat runs; default: the endpoint configured in the environment, else the built-in model. */
   chatModel?: ChatModel;
   /** Pause between streamed pieces of a reply's text. */
@@ -98,7 +100,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
       const target = parseFetchableUrl(url.searchParams.get("url"));
       if (!target) return sendJson(res, 400, { data: null, error: { message: "Only http(s) addresses can be described" } });
       try {
-        return sendJson(res, 200, { data: { description: await fetchDescription(target, limits) }, error: null });
+        return sendJson(res, 200, { data: { description: await fetchDescription(target, limits, { allowLoopback: opts.describeLoopback ?? false }) }, error: null });
       } catch (err) {
         const message = err instanceof DescribeError ? err.message : "The page could not be described";
         return sendJson(res, 200, { data: null, error: { message } });
