@@ -158,3 +158,33 @@ describe("the typed RPC client's wire", { timeout: 30_000 }, () => {
     expect(requests).toHaveLength(1);
   });
 });
+
+describe("the typed RPC client's console lines", { timeout: 30_000 }, () => {
+  const ADDRESS = "invitee.private@example.com";
+  const lines = () =>
+    [...vi.mocked(console.log).mock.calls, ...vi.mocked(console.error).mock.calls].map((args) =>
+      args.map((a) => (typeof a === "string" ? a : JSON.stringify(a, (_k, v) => (v instanceof Error ? { message: v.message, data: (v as { data?: unknown }).data } : v)))).join(" "),
+    );
+  const invite = (client: ReturnType<typeof getTrpcClient>, emailAddress: string) =>
+    client.inviteToWorkspace.mutate({ emailAddress, workspaceClerkId: "user_1", workspaceId: "co_zW" }).catch(() => "refused");
+
+  it.each(["prod", "stg"])("outside the development build (%s) name the procedure and the outcome only", async (environment) => {
+    const client = getTrpcClient({ url, getToken: withToken("tok"), environment });
+    await invite(client, ADDRESS);
+    await invite(client, "refused@example.com");
+    expect(lines()).toEqual([
+      ">> mutation #1 inviteToWorkspace",
+      expect.stringMatching(/^<< mutation #1 inviteToWorkspace ok \(\d+ ms\)$/),
+      ">> mutation #2 inviteToWorkspace",
+      expect.stringMatching(/^<< mutation #2 inviteToWorkspace failed FORBIDDEN \(\d+ ms\)$/),
+    ]);
+    expect(vi.mocked(console.error)).toHaveBeenCalledTimes(1);
+  });
+
+  it("in the development build log the library's full lines, inputs included", async () => {
+    const client = getTrpcClient({ url, getToken: withToken("tok"), environment: "dev" });
+    await invite(client, ADDRESS);
+    expect(lines().some((line) => line.includes(ADDRESS))).toBe(true);
+    expect(lines().some((line) => line.includes("inviteToWorkspace"))).toBe(true);
+  });
+});
