@@ -1,4 +1,5 @@
 import { defineProject } from "vitest/config";
+import { webDevNotesOrigin } from "./src/config.ts";
 
 export default defineProject({
   test: {
@@ -7,5 +8,7 @@ export default defineProject({
     include: ["test/**/*.test.ts"],
     testTimeout: 30_000,
     hookTimeout: 60_000,
+    // The back end under test forms identifiers under the origin the page is built with.
+    env: { NOTES_WEB_ORIGIN: webDevNotesOrigin() },
   },
 });

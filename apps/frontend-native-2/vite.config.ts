@@ -14,6 +14,7 @@ const TEXT_SETTINGS = [
   "JAZZ_HOST",
   "QUILLON_URL",
   "WEB_APP_ORIGIN",
+  "NOTES_WEB_ORIGIN",
   "PUBLIC_SITE_ORIGIN",
   "SENTRY_DSN",
   "SENTRY_ORGANIZATION",
@@ -66,6 +67,8 @@ export default defineConfig({
   define: {
     "process.env.NODE_ENV": JSON.stringify(process.env.NODE_ENV ?? "production"),
     __WEB_CONFIG__: JSON.stringify(webConfig),
+    // The origin of object identifiers, read by the shared model; the back end reads the same setting.
+    "import.meta.env.NOTES_WEB_ORIGIN": JSON.stringify(webConfig.NOTES_WEB_ORIGIN),
   },
   build: {
     outDir: "dist",

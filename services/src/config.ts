@@ -52,3 +52,13 @@ export function webDevSentryKey(): string | null {
     return null;
   }
 }
+
+/**
+ * The origin of object identifiers from the web UI's dev settings, the one place both sides read it: the page
+ * has it folded into its build, the back end takes it into its environment before the shared model loads.
+ */
+export function webDevNotesOrigin(): string {
+  const config = JSON.parse(readFileSync(join(REPO_ROOT, "config/web.dev.json"), "utf8")) as { NOTES_WEB_ORIGIN?: unknown };
+  if (typeof config.NOTES_WEB_ORIGIN !== "string" || config.NOTES_WEB_ORIGIN === "") throw new Error("config/web.dev.json lacks NOTES_WEB_ORIGIN");
+  return config.NOTES_WEB_ORIGIN;
+}

@@ -1,4 +1,5 @@
 // Starts every local stand-in on loopback, waits for their health checks, and stops them together.
+import "./notes-origin-setting.ts";
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
