@@ -25,7 +25,8 @@ export async function launchServices(run: Run): Promise<{ readyFile: string; inf
   fs.mkdirSync(dataDir, { recursive: true });
   const services = run.start("services", process.execPath, ["--import", "tsx", launcher], {
     cwd: repoRoot,
-    env: { SUNDEW_READY_FILE: readyFile, SUNDEW_DATA_DIR: dataDir },
+    // Suites describe links to page servers of their own on this machine.
+    env: { SUNDEW_READY_FILE: readyFile, SUNDEW_DATA_DIR: dataDir, SUNDEW_DESCRIBE_LOOPBACK: "1" },
   });
   await waitFor(
     "the local services to be ready",

@@ -105,6 +105,8 @@ export async function startServices(opts: StartOptions = {}): Promise<RunningSer
       jwtKey: secrets.sessionPublicKeyPem,
       syncUrl: sync.url,
       dataDir: join(dataDir, "backend"),
+      // Only the end-to-end harness sets it, for the page servers its suites start on this machine.
+      describeLoopback: process.env.SUNDEW_DESCRIBE_LOOPBACK === "1",
     });
     stops.push(() => backend.stop());
     const updates = await startUpdatesServer({
