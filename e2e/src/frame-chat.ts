@@ -226,13 +226,23 @@ export async function syncReaderOfPage(app: RunningApp): Promise<SyncReader> {
   };
 }
 
-/** Makes the back end answer every chat run with this status for a while (null: run chats again). */
-export async function failChatRuns(status: number | null, forMs = 120_000): Promise<void> {
+/** Posts to a development route of the back end with the services' secret key. */
+async function devRoute(route: string, body: unknown, what: string): Promise<void> {
   const secretKey = fs.readFileSync(path.join(repoRoot, ".dev-secrets", "auth-secret-key"), "utf8").trim();
-  const response = await fetch(`${BACKEND_URL}/dev/faults/runChat`, {
+  const response = await fetch(`${BACKEND_URL}${route}`, {
     method: "POST",
     headers: { authorization: `Bearer ${secretKey}`, "content-type": "application/json" },
-    body: JSON.stringify(status === null ? { status } : { status, forMs }),
+    body: JSON.stringify(body),
   });
-  if (!response.ok) throw new Error(`the back end refused the fault: ${response.status} ${await response.text()}`);
+  if (!response.ok) throw new Error(`the back end refused ${what}: ${response.status} ${await response.text()}`);
+}
+
+/** Makes the back end answer every chat run with this status for a while (null: run chats again). */
+export function failChatRuns(status: number | null, forMs = 120_000): Promise<void> {
+  return devRoute("/dev/faults/runChat", status === null ? { status } : { status, forMs }, "the fault");
+}
+
+/** Points the back end's chat runs at an OpenAI-compatible endpoint on this machine (null: its own model again). */
+export function useChatModel(endpoint: { baseUrl: string; model: string } | null): Promise<void> {
+  return devRoute("/dev/chatModel", endpoint ?? { baseUrl: null }, "the model");
 }

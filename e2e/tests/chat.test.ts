@@ -1,12 +1,14 @@
 // The assistant: a new member gets a chat, asks it to create a note and sees the answer come in and the note
-// in the notes list, asks it to find the note, and stops a long answer and retries it; a failing back end shows
-// its error, and someone outside the workspace cannot make the back end write into the chat.
+// in the notes list, asks it to find the note, and stops a long answer and retries it; a
+// failing back end shows its error, someone outside the workspace cannot make the back end write into the chat,
+// and a model behind an OpenAI-compatible endpoint streams its thinking and answer and calls the note tools.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
 import { By } from "selenium-webdriver";
 import { pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
 import { authUserByEmail } from "../src/signin-program.ts";
-import { callRunChat, consoleMessages, failChatRuns, signUpElsewhere, syncReaderOfPage } from "../src/frame-chat.ts";
+import { callRunChat, consoleMessages, failChatRuns, signUpElsewhere, syncReaderOfPage, useChatModel } from "../src/frame-chat.ts";
+import { startScriptedModel } from "../src/scripted-model.ts";
 import { listedTitles } from "../src/mainscreen-people.ts";
 import { withLocalServices } from "../src/local-services.ts";
 import {
@@ -170,6 +172,41 @@ describe("The assistant", () => {
       assert.equal(after.messages.find((m) => m.id === reply.id)?.parts.length ? "filled" : "empty", "filled", "the same message holds the answer");
     } finally {
       await sync.close();
+    }
+  });
+
+  suite.step("a model behind an OpenAI-compatible endpoint: its answer streams in, its thinking shows apart, its tool call runs", async (app) => {
+    const script = {
+      query: "birthday",
+      thinking: "The search found the note about the birthday.",
+      answer: "Your note Birthday plans is the one about a birthday; ask me to read it out.",
+      pauseMs: 150,
+    };
+    const model = await startScriptedModel(script);
+    await useChatModel({ baseUrl: model.baseUrl, model: "scripted" });
+    try {
+      await watchReplies(app.driver);
+      await askAssistant(app.driver, "Which note is about a birthday?");
+      const answer = await answerHolding(app.driver, script.answer, 90_000);
+      assert.match(answer, /Searched workspace/, "the tool call the model asked for shows");
+      assert.match(answer, /Thinking/, "the thinking shows as its own block");
+      assert.ok(!answer.includes(script.thinking), "the thinking is not in the answer and its block starts closed");
+      const growing = (await seenReplies(app.driver)).answers.filter((text) => text.includes("Your note"));
+      assert.ok(growing.length > 2, `the answer grew as the endpoint wrote it: ${JSON.stringify(growing)}`);
+
+      assert.equal(model.requests.length, 2, "one request for the tool call, one for the answer");
+      assert.ok(model.requests.every((r) => r.stream === true), "both asked for a stream");
+      const [call, result] = model.requests[1].messages.slice(-2);
+      const id = call.tool_calls?.[0]?.id ?? "";
+      assert.match(id, /^call_/, "the call without an id got one");
+      assert.equal(result.tool_call_id, id, "the result names that call");
+      assert.match(result.content ?? "", /Birthday plans/, "the search ran in the workspace and its result went back to the model");
+
+      await (await visible(app.driver, '[data-role="assistant"] button', "Thinking")).click();
+      await waitFor("the thinking to open", async () => (await lastAnswer(app.driver)).includes(script.thinking));
+    } finally {
+      await useChatModel(null);
+      await model.close();
     }
   });
 });
