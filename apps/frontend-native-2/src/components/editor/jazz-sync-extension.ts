@@ -7,7 +7,7 @@ import type { CoRichText } from "jazz-tools";
 import { recreateSteps } from "./recreate-steps.ts";
 import { inIdleTime } from "./in-idle-time.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
-import { storedEntries, writeStoredTextFrom, type SeenText } from "./write-stored-text.ts";
+import { mapEditOntoStored, storedEntries, writeStoredTextFrom, type SeenText } from "./write-stored-text.ts";
 
 export { FROM_JAZZ, isFromJazz };
 
@@ -33,6 +33,8 @@ class RichTextSync {
   private seenState = "";
   /** The value's characters and text as the editor holds them: the base of its next write. */
   private seen: SeenText | undefined;
+  /** The document the editor showed when it last read or wrote the value: what `seen` reads as. */
+  private shownDoc: ProseMirrorNode | undefined;
   private readonly serialize = createBlockSerializer();
 
   constructor(private readonly value: CoRichText) {}
@@ -45,7 +47,8 @@ class RichTextSync {
   readDocument(schema: ProseMirrorNode["type"]["schema"]): ProseMirrorNode {
     this.seenState = this.valueState();
     this.seen = storedEntries(this.value);
-    return parseStoredHtml(this.seen.text, schema);
+    this.shownDoc = parseStoredHtml(this.seen.text, schema);
+    return this.shownDoc;
   }
 
   attach(view: EditorView): () => void {
@@ -69,16 +72,33 @@ class RichTextSync {
     return inIdleTime((hasTime) => !this.view || this.serialize.prepare(this.view.state.doc, hasTime));
   }
 
-  write(doc: ProseMirrorNode): void {
-    const html = this.serialize(doc);
+  /** Writes the document; `caret` is where an edit ended (an empty selection after it), if known. */
+  write(doc: ProseMirrorNode, caret?: number): void {
+    const next = this.serialize(doc);
+    // The edit is the change from the document shown to this one, carried onto the stored
+    // characters: text the editor reads in a form it would write differently stays as stored.
+    const html =
+      this.seen && this.shownDoc
+        ? mapEditOntoStored(this.seen.text, this.serialize(this.shownDoc), next, (text) => this.value.$jazz.raw.toGraphemes(text))
+        : next;
+    this.shownDoc = doc;
+    // Where the edit ended in the stored text, so that typing the character that follows the
+    // caret is still written where it was typed.
+    const caretOffset = caret !== undefined && html === next ? this.serialize.offsetOf(doc, caret) : undefined;
     this.writing = true;
     try {
       // The state right after the editor's own edits: a change announced
       // during the write differs from it and is applied afterwards. Changes
       // that were in before the write and not shown yet are read after it.
-      const written = writeStoredTextFrom(this.value, this.seen, html, (unseen) => {
-        if (!unseen) this.seenState = this.valueState();
-      });
+      const written = writeStoredTextFrom(
+        this.value,
+        this.seen,
+        html,
+        (unseen) => {
+          if (!unseen) this.seenState = this.valueState();
+        },
+        caretOffset,
+      );
       this.seen = written.seen;
       if (written.unseen) this.missed = true;
     } finally {
@@ -127,7 +147,14 @@ class RichTextSync {
       );
       return;
     }
+    // What the editor shows from now on (it shares every untouched block with the old document).
+    this.shownDoc = tr.doc;
     if (!tr.docChanged) return;
+    // Text another device put exactly at the caret goes after it: the caret stays at the end
+    // of what this person is typing, so their next keystroke does not land inside the other
+    // text (or split their own word around it).
+    const { selection } = state;
+    if (selection.empty) tr.setSelection(TextSelection.create(tr.doc, tr.mapping.map(selection.head, -1)));
     view.dispatch(tr.setMeta(FROM_JAZZ, true));
   }
 }
@@ -170,7 +197,8 @@ export function createJazzSyncPlugin(value: CoRichText): Plugin<LocalChange> {
           const token = jazzSyncPluginKey.getState(updated.state)?.token;
           if (token === written) return;
           written = token;
-          sync.write(updated.state.doc);
+          const { selection } = updated.state;
+          sync.write(updated.state.doc, selection.empty ? selection.head : undefined);
         },
         destroy() {
           stopPreparing();

@@ -9,7 +9,15 @@ export interface BlockSerializer {
    * then more while `hasTime()` holds. Returns whether every block is done.
    */
   prepare(doc: ProseMirrorNode, hasTime: () => boolean): boolean;
+  /**
+   * Where document position `pos` falls in the stored HTML of `doc` (after the text before
+   * it, before the closing tags around it), in UTF-16 code units.
+   */
+  offsetOf(doc: ProseMirrorNode, pos: number): number;
 }
+
+// Text never holds a raw "<", so closing tags at the very end of a serialised piece are markup.
+const TRAILING_CLOSING_TAGS = /(?:<\/[a-zA-Z0-9-]+>)+$/;
 
 /**
  * The stored HTML of a document, serialising only blocks not seen before.
@@ -46,5 +54,21 @@ export function createBlockSerializer(): BlockSerializer {
     }
     return true;
   };
-  return Object.assign(serialize, { prepare });
+  const offsetOf = (doc: ProseMirrorNode, pos: number): number => {
+    let offset = 0;
+    let start = 0;
+    for (let i = 0; i < doc.childCount; i++) {
+      const block = doc.child(i);
+      const end = start + block.nodeSize;
+      if (pos < end || i === doc.childCount - 1) {
+        const inside = Math.max(0, Math.min(pos - start - 1, block.content.size));
+        const head = serializeStoredHtml(doc.type.create(doc.attrs, block.cut(0, inside)));
+        return offset + head.replace(TRAILING_CLOSING_TAGS, "").length;
+      }
+      offset += htmlOf(doc, block).length;
+      start = end;
+    }
+    return offset;
+  };
+  return Object.assign(serialize, { prepare, offsetOf });
 }

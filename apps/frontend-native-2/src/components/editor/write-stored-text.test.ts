@@ -7,7 +7,7 @@ import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
 import { inIdleTime } from "./in-idle-time.ts";
 import { twoDevices } from "./editor-test-support.tsx";
-import { diffStoredText, storedEntries, writeStoredText, writeStoredTextFrom } from "./write-stored-text.ts";
+import { diffStoredText, mapEditOntoStored, storedEntries, writeStoredText, writeStoredTextFrom } from "./write-stored-text.ts";
 
 // Each case starts a sync server and accounts; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
@@ -76,6 +76,32 @@ describe("diffStoredText", () => {
     ["a combining mark added after a long text", `${unrepeated(5000)}e`, `${unrepeated(5000)}e\u0301`],
   ])("%s gives patches that rebuild the new text", (_case, current, next) => {
     expect(applyPatches(current, next)).toBe(next);
+  });
+});
+
+describe("diffStoredText with the caret where the edit ended", () => {
+  it.each([
+    // The typed character repeats the one after the caret: it is placed against the one before.
+    ["a space typed before a space", "<p>ab cd</p>", "<p>ab  cd</p>", "<p>ab ".length - 1, { from: 5, to: 5, insert: [" "] }],
+    ["a letter typed before the same letter", "<p>xk kz</p>", "<p>xkk kz</p>", "<p>xk".length + 1, { from: 5, to: 5, insert: ["k"] }],
+    ["a letter at the end of a run of it", "<p>aaaa</p>", "<p>aaaaa</p>", "<p>aaaaa".length, { from: 7, to: 7, insert: ["a"] }],
+    ["a space deleted before a space", "<p>ab  cd</p>", "<p>ab cd</p>", "<p>ab".length, { from: 5, to: 6, insert: [] }],
+  ])("%s", (_case, current, next, caret, patch) => {
+    expect(diffStoredText(characters(current), next, graphemes, caret)).toEqual([patch]);
+    expect(applyPatches(current, next)).toBe(next);
+  });
+});
+
+describe("mapEditOntoStored", () => {
+  it.each([
+    ["a stored form writes the new text", "<p>ab</p>", "<p>ab</p>", "<p>abc</p>", "<p>abc</p>"],
+    ["markup read differently stays when the edit is elsewhere", "<p><b>x</b></p><p>other</p>", "<p><strong>x</strong></p><p>other</p>", "<p><strong>x</strong></p><p>other!</p>", "<p><b>x</b></p><p>other!</p>"],
+    ["an unclosed mark stays when text is typed after it", "<p>a<em>b</p><p>c</p>", "<p>a<em>b</em></p><p>c</p>", "<p>a<em>b</em></p><p>cd</p>", "<p>a<em>b</p><p>cd</p>"],
+    ["an edit between stretches read differently is carried between them", "<p><b>x</b></p>", "<p><strong>x</strong></p>", "<p><strong>xy</strong></p>", "<p><b>xy</b></p>"],
+    ["an edit of a stretch read differently writes that stretch as shown", "<p>a<br>b</p>", "<p>a\nb</p>", "<p>a\tb</p>", "<p>a\tb</p>"],
+    ["an edit before a stretch read differently keeps it", "<p>a</p><p><b>x</b></p>", "<p>a</p><p><strong>x</strong></p>", "<p>ab</p><p><strong>x</strong></p>", "<p>ab</p><p><b>x</b></p>"],
+  ])("%s", (_case, stored, shown, next, expected) => {
+    expect(mapEditOntoStored(stored, shown, next, graphemes)).toBe(expected);
   });
 });
 
@@ -239,6 +265,25 @@ describe("recreateSteps", () => {
     expect(transform.doc.eq(doc(to))).toBe(true);
   });
 
+  it.each([
+    ["text added before and after it in the same paragraph", "<p>one two three</p>", "<p>zero one two three four</p>"],
+    ["paragraphs added before and after its paragraph", "<p>a</p><p>one two three</p><p>b</p>", "<p>x</p><p>a</p><p>one two three</p><p>b</p><p>y</p>"],
+    ["marks changed around it", "<p>one two three</p>", "<p><strong>one</strong> two <em>three</em></p>"],
+    ["its paragraph split before it", "<p>one two three</p>", "<p>one</p><p> two three</p>"],
+  ])("a caret between changes (%s) stays before the same text", (_case, from, to) => {
+    const before = doc(from);
+    let at = -1;
+    before.descendants((node, pos) => {
+      if (at < 0 && node.isText && node.text!.includes("two")) at = pos + node.text!.indexOf("two");
+      return at < 0;
+    });
+    const transform = new Transform(before);
+    for (const step of recreateSteps(before, doc(to))) transform.step(step);
+    expect(transform.doc.eq(doc(to))).toBe(true);
+    const mapped = transform.mapping.map(at, -1);
+    expect(transform.doc.textBetween(mapped, mapped + 3)).toBe("two");
+  });
+
   it("equal documents need no steps", () => {
     expect(recreateSteps(doc("<p>same</p>"), doc("<p>same</p>"))).toEqual([]);
   });
@@ -260,6 +305,24 @@ describe("createBlockSerializer", () => {
     expect(serialize(state.doc)).toBe(NOTE);
     state = state.apply(edit(state));
     expect(serialize(state.doc)).toBe(serializeStoredHtml(state.doc));
+  });
+});
+
+describe("createBlockSerializer offsetOf", () => {
+  const schema = getRichTextSchema();
+  it.each([
+    ["the start of a paragraph", "<p>ab</p>", "ab", 0, "<p>"],
+    ["inside bold text", "<p>a<strong>bc</strong>d</p>", "bc", 1, "<p>a<strong>b"],
+    ["in the second block", "<h1>T</h1><p>xy</p>", "xy", 2, "<h1>T</h1><p>xy"],
+    ["inside a list item", "<ul><li><p>one</p></li></ul><p>z</p>", "one", 2, "<ul><li><p>on"],
+  ])("a position at %s", (_case, stored, text, into, prefix) => {
+    const document = parseStoredHtml(stored, schema);
+    let pos = -1;
+    document.descendants((node, at) => {
+      if (pos < 0 && node.isText && node.text!.includes(text)) pos = at + node.text!.indexOf(text) + into;
+      return pos < 0;
+    });
+    expect(createBlockSerializer().offsetOf(document, pos)).toBe(prefix.length);
   });
 });
 

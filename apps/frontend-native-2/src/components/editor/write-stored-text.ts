@@ -1,4 +1,4 @@
-import { calcPatch } from "fast-myers-diff";
+import { calcPatch, diff } from "fast-myers-diff";
 import type { CoRichText } from "jazz-tools";
 
 /** One edit of the value's characters: the entries from..to are replaced by `insert`. */
@@ -49,10 +49,21 @@ export function diffStoredText(
   current: CharactersAndText,
   next: string,
   toGraphemes: (text: string) => string[],
+  caret?: number,
 ): TextPatch[] {
   const { entries, text } = current;
-  const headUnits = commonHeadLength(text, next);
-  const tailUnits = commonTailLength(text, next, Math.min(text.length, next.length) - headUnits);
+  let headUnits: number;
+  let tailUnits: number;
+  if (caret === undefined) {
+    headUnits = commonHeadLength(text, next);
+    tailUnits = commonTailLength(text, next, Math.min(text.length, next.length) - headUnits);
+  } else {
+    // The edit ends at the caret: the common end may not reach before it, and the change is
+    // placed against the characters just before the caret (where the person typed) when the
+    // text typed repeats the text after it.
+    tailUnits = commonTailLength(text, next, Math.min(text.length, next.length, next.length - caret));
+    headUnits = commonHeadLength(text.slice(0, text.length - tailUnits), next.slice(0, next.length - tailUnits));
+  }
   let head: number;
   let tail: number;
   let headLength: number;
@@ -246,13 +257,14 @@ export function writeStoredTextFrom(
   seen: SeenText | undefined,
   next: string,
   beforeNotify?: (unseen: boolean) => void,
+  caret?: number,
 ): StoredTextWrite {
   const raw = value.$jazz.raw as unknown as RawList;
   const current = currentEntries(raw);
   const base = seen ?? { entries: current, text: currentStoredText(value) };
   const { entries } = base;
   const unseen = entries !== current;
-  const patches = diffStoredText(base, next, (text) => value.$jazz.raw.toGraphemes(text));
+  const patches = diffStoredText(base, next, (text) => value.$jazz.raw.toGraphemes(text), caret);
   if (patches.length === 0) {
     beforeNotify?.(unseen);
     return { written: false, seen: base, unseen };
@@ -306,4 +318,56 @@ function writeInSteps(value: CoRichText, entries: readonly ListEntry[], patches:
 /** The value's current text, read from its live content rather than a snapshot. */
 export function currentStoredText(value: CoRichText): string {
   return value.$jazz.raw.toString();
+}
+
+/**
+ * The stored text after an edit the editor made to the form it shows. `shown` is the stored
+ * form of the document the editor showed (what it reads `stored` as), `next` that of the
+ * document after the edit. Where `stored` is itself in the stored form, that is `next`.
+ * Elsewhere (a text other clients' edits merged into a form the editor writes differently)
+ * the edit is carried over onto the stored characters, so that what it did not touch is not
+ * rewritten: a stretch that reads differently is written anew only when the edit touches it.
+ */
+export function mapEditOntoStored(stored: string, shown: string, next: string, toGraphemes: (text: string) => string[]): string {
+  if (stored === shown) return next;
+  const storedChars = toGraphemes(stored);
+  const shownChars = toGraphemes(shown);
+  const edits = diffStoredText({ entries: shownChars.map((value) => ({ value })), text: shown }, next, toGraphemes);
+  if (edits.length === 0) return stored;
+  // Stretches where the shown and the stored characters differ, in both counts.
+  const differ = [...diff(shownChars, storedChars)];
+  /** Widens a shown range to whole differing stretches and gives the stored range it stands for. */
+  const widen = (from: number, to: number) => {
+    let shownFrom = from;
+    let shownTo = to;
+    for (const [s0, s1] of differ) {
+      const touches = s0 < s1 ? s0 < shownTo && shownFrom < s1 : false;
+      if (touches || (s0 === s1 && from < s0 && s0 < to)) {
+        shownFrom = Math.min(shownFrom, s0);
+        shownTo = Math.max(shownTo, s1);
+      }
+    }
+    return { shownFrom, shownTo, storedFrom: toStored(shownFrom, "start"), storedTo: toStored(shownTo, "end") };
+  };
+  /** The stored position of a shown position outside any differing stretch (or at its edge). */
+  const toStored = (at: number, side: "start" | "end") => {
+    let shift = 0;
+    for (const [s0, s1, t0, t1] of differ) {
+      if (s1 < at || (s1 === at && (side === "end" || s0 < s1))) shift = t1 - s1;
+      else if (s0 === at && side === "start") return t0;
+      else break;
+    }
+    return at + shift;
+  };
+  const out = [...storedChars];
+  let lastFrom = Infinity;
+  for (const { from, to, insert } of [...edits].reverse()) {
+    const { shownFrom, shownTo, storedFrom, storedTo } = widen(from, to);
+    // Widened edits that would overlap: the edit is written in the shown form as a whole.
+    if (storedTo > lastFrom) return next;
+    const replacement = [...shownChars.slice(shownFrom, from), ...insert, ...shownChars.slice(to, shownTo)];
+    out.splice(storedFrom, storedTo - storedFrom, ...replacement);
+    lastFrom = storedFrom;
+  }
+  return out.join("");
 }
