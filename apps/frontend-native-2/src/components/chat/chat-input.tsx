@@ -181,6 +181,7 @@ export function ChatConfigAction({ chatId, action }: { chatId: string; action: C
       <Button
         variant="outline"
         aria-label={action.title}
+        aria-pressed={true}
         className="h-7 gap-0 rounded-full border-primary/70 bg-primary/10 px-2 text-primary"
         onPointerEnter={() => setHovered(true)}
         onPointerLeave={() => setHovered(false)}

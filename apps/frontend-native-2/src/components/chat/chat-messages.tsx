@@ -38,7 +38,10 @@ export function ChatMessagesContainer({ chatId }: { chatId: string }) {
     <div className="relative min-h-0 flex-1">
       <ScrollAreaPrimitive.Root className="relative h-full overflow-hidden">
         <ScrollAreaPrimitive.Viewport ref={scrollRef} className="h-full w-full px-4 pt-2 [&>div]:!block">
-          <div ref={contentRef}>{hasHistory ? <ChatMessagesDisplay chatId={chatId} /> : <EmptyChatSuggestions />}</div>
+          {/* A log region: screen readers read out the messages and answers as they are added. */}
+          <div ref={contentRef} role="log" aria-live="polite" aria-label="Messages">
+            {hasHistory ? <ChatMessagesDisplay chatId={chatId} /> : <EmptyChatSuggestions />}
+          </div>
         </ScrollAreaPrimitive.Viewport>
         <ScrollBar />
       </ScrollAreaPrimitive.Root>

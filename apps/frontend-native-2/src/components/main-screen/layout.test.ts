@@ -19,4 +19,16 @@ describe("computeLayout", () => {
   ])("%s", (_case, input, expected) => {
     expect(computeLayout(input)).toMatchObject(expected);
   });
+
+  // What is off screen is made inert, so these decide what Tab and screen readers can reach.
+  it.each<[string, LayoutInput, MainLayout["shown"]]>([
+    ["side by side, menu mounted", { width: 1400 }, { chat: true, note: true, menu: true, showMenu: false }],
+    ["side by side, menu hidden", { width: 1000, menu: "hidden" }, { chat: true, note: true, menu: false, showMenu: true }],
+    ["slide on the note (800 x 600, menu mounted)", { width: 798 }, { chat: false, note: true, menu: true, showMenu: false }],
+    ["slide on the chat", { width: 798, focus: "chat", menu: "hidden" }, { chat: true, note: false, menu: false, showMenu: true }],
+    ["focus mode on the note, menu hidden", { width: 1400, mode: "focus", menu: "hidden" }, { chat: false, note: true, menu: false, showMenu: false }],
+    ["focus mode on the chat, sheet", { width: 1400, mode: "focus", focus: "chat", menu: "sheet" }, { chat: true, note: false, menu: true, showMenu: false }],
+  ])("on screen: %s", (_case, input, shown) => {
+    expect(computeLayout(input).shown).toEqual(shown);
+  });
 });

@@ -38,6 +38,8 @@ export interface MainLayout {
   sheetOpen: boolean;
   /** The show-menu button's offset from the right edge (parked out of view when negative). */
   showMenuRight: number;
+  /** Which parts are on screen; the others are shifted or parked out of view, or 0 wide. */
+  shown: { chat: boolean; note: boolean; menu: boolean; showMenu: boolean };
 }
 
 /** Every width of the main screen, from the window width and the layout's search parameters. */
@@ -53,11 +55,14 @@ export function computeLayout({ width, mode = "journal", focus = "note", menu = 
   const M = Math.max(0, Math.min(width - (menuMounted ? fixedMenuWidth : 0), maxMain));
   const onNote = focus === "note";
 
+  // Side by side, both panels are on screen; sliding and in focus mode only the focused one is.
+  const bothPanels = journal && !slide;
   const common = {
     mainWidth: M,
     menuWidth: menuVisible ? fixedMenuWidth : 0,
     sheetOpen: menu === "sheet",
     showMenuRight: menuHiddenInJournal ? 4 : -40,
+    shown: { chat: bothPanels || !onNote, note: bothPanels || onNote, menu: menuVisible, showMenu: menuHiddenInJournal },
   };
   if (!journal) {
     return { ...common, kind: "focus", rowWidth: 2 * M, chatWidth: M, stripWidth: 0, noteWidth: M, shift: onNote ? -M : 0, stripVisible: false };

@@ -34,9 +34,10 @@ export function MainScreen({ entryId }: { entryId: string }) {
   const onNote = (focus ?? "note") === "note";
 
   return (
-    <div className="relative flex h-full w-full overflow-hidden" data-testid="main-screen" data-layout={layout.kind}>
+    // Clipped, not hidden: a clipped box cannot be scrolled, so focusing something out of view never shifts it.
+    <div className="relative flex h-full w-full overflow-clip" data-testid="main-screen" data-layout={layout.kind}>
       <motion.div
-        className="mx-auto h-full overflow-hidden"
+        className="mx-auto h-full overflow-clip"
         {...tweenTo({ width: layout.mainWidth })}
       >
         <motion.div
@@ -46,23 +47,28 @@ export function MainScreen({ entryId }: { entryId: string }) {
           <motion.div
             className="h-full shrink-0 overflow-hidden"
             {...tweenTo({ width: layout.chatWidth })}
+            inert={!layout.shown.chat}
           >
             <WorkspaceChat />
           </motion.div>
           <motion.button
             type="button"
-            className="h-full shrink-0 overflow-hidden bg-sidebar text-sidebar-foreground text-sm"
-            style={{ writingMode: "vertical-rl", textOrientation: "mixed", width: layout.stripWidth }}
+            className="flex h-full shrink-0 items-center justify-center overflow-hidden bg-sidebar text-sidebar-foreground text-sm"
+            style={{ width: layout.stripWidth }}
             initial={false}
             animate={{ opacity: layout.stripVisible ? 1 : 0, width: layout.stripWidth }}
-            tabIndex={layout.stripVisible ? 0 : -1}
+            inert={!layout.stripVisible}
             onClick={toggleFocus}
           >
-            {onNote ? "Show Chat" : "Show Note"}
+            {/* This WebKit ignores the writing mode of a button itself, so the label's own box carries it. */}
+            <span className="whitespace-nowrap" style={{ writingMode: "vertical-rl", textOrientation: "mixed" }}>
+              {onNote ? "Show Chat" : "Show Note"}
+            </span>
           </motion.button>
           <motion.div
             className="h-full shrink-0 overflow-hidden"
             {...tweenTo({ width: layout.noteWidth })}
+            inert={!layout.shown.note}
           >
             <NoteEditor entryId={entryId} editorRef={editorRef} />
           </motion.div>
@@ -76,6 +82,7 @@ export function MainScreen({ entryId }: { entryId: string }) {
         className={`${overlay ? "absolute" : "relative"} right-0 top-0 z-30 h-full shrink-0 overflow-hidden bg-background`}
         {...tweenTo({ width: layout.menuWidth })}
         aria-label="Side menu"
+        inert={!layout.shown.menu}
       >
         <div className="flex h-full flex-col" style={{ width: fixedMenuWidth }}>
           <Button variant="ghost" className="h-8 w-full shrink-0 rounded-none" onClick={hideSideBar}>
@@ -88,6 +95,7 @@ export function MainScreen({ entryId }: { entryId: string }) {
       <motion.div
         className="absolute top-10"
         {...tweenTo({ right: layout.showMenuRight })}
+        inert={!layout.shown.showMenu}
       >
         <Button variant="outline" className="h-8 w-8 rounded-full p-0" aria-label="Show menu" onClick={mountSideBar}>
           <ChevronLeftIcon />

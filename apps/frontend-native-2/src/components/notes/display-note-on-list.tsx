@@ -23,11 +23,17 @@ export function DisplayNoteOnList({ entryId }: { entryId: string }) {
   const { openNote } = useWorkspaceNavigation();
   if (loading) return <div aria-hidden className="min-h-16" />;
   if (!title || createdAt == null) return null;
+  const open = () => void openNote(entryId, (previous) => ({ ...previous, focus: "note" }));
   return (
     <div
       role="link"
+      tabIndex={0}
       data-entry-id={entryId}
-      onClick={() => void openNote(entryId, (previous) => ({ ...previous, focus: "note" }))}
+      onClick={open}
+      onKeyDown={(event) => {
+        // Only the card's own Enter: the badges inside it handle their keys themselves.
+        if (event.key === "Enter" && event.target === event.currentTarget) open();
+      }}
       className={cn(
         "flex min-h-16 cursor-pointer flex-col gap-1 px-3 py-2 hover:bg-accent/50",
         openEntryId === entryId && "bg-primary/20",

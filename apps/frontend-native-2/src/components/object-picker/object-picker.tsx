@@ -72,7 +72,15 @@ export function ObjectPicker({
     <Popover open={open} onOpenChange={onOpenChange}>
       <PopoverTrigger asChild>{children}</PopoverTrigger>
       <PopoverContent className="w-64 p-0" align="start">
-        <Command>
+        <Command
+          onKeyDown={(event) => {
+            // The list chooses its highlighted row on Enter; with no row left, Enter makes what was typed.
+            if (event.key !== "Enter" || search.trim() === "") return;
+            if (event.currentTarget.querySelector("[cmdk-item]")) return;
+            event.preventDefault();
+            void createFromSearch();
+          }}
+        >
           <CommandInput placeholder={placeholder} value={search} onValueChange={setSearch} />
           <CommandList>
             <CommandEmpty className="p-1">

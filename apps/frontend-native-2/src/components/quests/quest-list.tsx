@@ -57,22 +57,31 @@ export function QuestOnList({ questId, renderContent }: { questId: string } & Pi
   return (
     <Card className="p-2">
       <Collapsible open={open} onOpenChange={setOpen}>
-        <CollapsibleTrigger asChild>
-          <div className="flex cursor-pointer items-center gap-2" data-testid="quest-row">
-            <Checkbox
-              aria-label={`Completed: ${quest.name}`}
-              checked={quest.completed}
+        {/* A click anywhere on the row expands it; the chevron is the button the keyboard reaches. */}
+        <div className="flex cursor-pointer items-center gap-2" data-testid="quest-row" onClick={() => setOpen(!open)}>
+          <Checkbox
+            aria-label={`Completed: ${quest.name}`}
+            checked={quest.completed}
+            onClick={(event) => event.stopPropagation()}
+            onCheckedChange={(checked) => quest.$jazz.set("completed", checked === true)}
+          />
+          <CollapsibleTrigger asChild>
+            <Button
+              variant="ghost"
+              size="icon"
+              className="size-5 shrink-0"
+              aria-label={`Show the content of ${quest.name}`}
               onClick={(event) => event.stopPropagation()}
-              onCheckedChange={(checked) => quest.$jazz.set("completed", checked === true)}
-            />
-            {open ? <ChevronDownIcon className="size-4 shrink-0" /> : <ChevronRightIcon className="size-4 shrink-0" />}
-            <InlineNameField
-              value={quest.name}
-              onChange={(name) => quest.$jazz.set("name", name)}
-              className={cn(quest.completed && "text-muted-foreground line-through")}
-            />
-          </div>
-        </CollapsibleTrigger>
+            >
+              {open ? <ChevronDownIcon className="size-4" /> : <ChevronRightIcon className="size-4" />}
+            </Button>
+          </CollapsibleTrigger>
+          <InlineNameField
+            value={quest.name}
+            onChange={(name) => quest.$jazz.set("name", name)}
+            className={cn(quest.completed && "text-muted-foreground line-through")}
+          />
+        </div>
         <CollapsibleContent className="pt-2">{open && renderContent(questId)}</CollapsibleContent>
       </Collapsible>
     </Card>

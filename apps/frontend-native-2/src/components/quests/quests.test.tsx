@@ -186,6 +186,23 @@ describe("completing and nesting", () => {
     expect(screen.getByRole("button", { name: "New Sub Item" })).toBeTruthy();
   });
 
+  test.each([
+    ["its chevron button", (name: string) => fireEvent.click(screen.getByRole("button", { name: `Show the content of ${name}` }))],
+    ["a click on the row", () => fireEvent.click(screen.getAllByTestId("quest-row")[0]!)],
+  ])("a row expands and collapses once per press of %s, which says whether it is expanded", async (_case, press) => {
+    await t.actions.newTodo({ text: "<p>Move house</p>" });
+    await renderInWorkspace(t, <NotesQuestsContainer />);
+    await waitFor(() => expect(rowNames()).toEqual(["Move house"]));
+    const chevron = screen.getByRole("button", { name: "Show the content of Move house" });
+    expect(chevron.getAttribute("aria-expanded")).toBe("false");
+    press("Move house");
+    expect(await screen.findByText("No Sub Items")).toBeTruthy();
+    expect(chevron.getAttribute("aria-expanded")).toBe("true");
+    press("Move house");
+    await waitFor(() => expect(screen.queryByText("No Sub Items")).toBeNull());
+    expect(chevron.getAttribute("aria-expanded")).toBe("false");
+  });
+
   test("renaming in the row leaves the content; the content view edits the content, not the name", async () => {
     const questId = await t.actions.newTodo({ text: "<p>Water plants</p>" });
     await renderInWorkspace(t, <NotesQuestsContainer />);

@@ -18,24 +18,34 @@ export function EntryDetailsDisplay({ entryId }: { entryId: string }) {
   );
 }
 
-/** A "+" button whose three pickers slide in while the pointer is over the group. */
+/**
+ * A "+" button whose three pickers slide in while the pointer is over the group or the keyboard focus is in
+ * it; pressing "+" shows them until it is pressed again.
+ */
 export function EntryDetailsActions({ entryId }: { entryId: string }) {
   const [hovered, setHovered] = useState(false);
+  const [focused, setFocused] = useState(false);
+  const [pinned, setPinned] = useState(false);
+  const shown = hovered || focused || pinned;
   return (
     <div
       className="flex items-center gap-1"
       onPointerEnter={() => setHovered(true)}
       onPointerLeave={() => setHovered(false)}
+      onFocus={() => setFocused(true)}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+      }}
     >
-      <Button variant="ghost" size="xs" aria-label="Add relation">
+      <Button variant="ghost" size="xs" aria-label="Add relation" aria-expanded={shown} onClick={() => setPinned(!pinned)}>
         <PlusIcon />
       </Button>
       <motion.div
         className="flex items-center gap-1"
         initial={false}
-        animate={{ opacity: hovered ? 1 : 0, x: hovered ? 0 : -10 }}
+        animate={{ opacity: shown ? 1 : 0, x: shown ? 0 : -10 }}
         transition={{ duration: 0.2, ease: "easeOut" }}
-        style={{ pointerEvents: hovered ? "auto" : "none" }}
+        style={{ pointerEvents: shown ? "auto" : "none" }}
       >
         <EntryTagSelector entryId={entryId}>
           <Button variant="ghost" size="xs">

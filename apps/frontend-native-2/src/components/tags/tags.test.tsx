@@ -104,6 +104,21 @@ describe("creating tags in the picker", () => {
     expect(await noteTags(noteId)).toEqual([{ id: workId, name: "work" }]);
   });
 
+  test.each([
+    ["a name no tag has: Enter creates and links it", "Errands", ["Errands"], ["tag:errands", "tag:work"]],
+    ["a name that matches a tag: Enter chooses that tag, nothing is created", "Wor", ["Work"], ["tag:work"]],
+    ["only spaces: Enter does nothing", "   ", [], ["tag:work"]],
+  ])("Enter in the search field, %s", async (_case, text, linked, identifiers) => {
+    t.actions.createNewTag({ name: "Work" });
+    await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
+    const input = await openPicker();
+    type(input, text);
+    fireEvent.keyDown(input, { key: "Enter", code: "Enter" });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    await waitFor(async () => expect((await noteTags(noteId)).map((tag) => tag.name)).toEqual(linked));
+    expect(Object.keys(await workspaceTagIds()).sort()).toEqual(identifiers);
+  });
+
   test("choosing a linked tag unlinks it, choosing it again links it at the end", async () => {
     const a = t.actions.createNewTag({ name: "a" });
     const b = t.actions.createNewTag({ name: "b" });
