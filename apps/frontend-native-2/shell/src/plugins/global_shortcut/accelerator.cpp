@@ -71,4 +71,16 @@ Result<Accelerator> parse_accelerator(std::string_view text) {
   return acc;
 }
 
+bool HeldShortcuts::press(unsigned keycode, const std::string& shortcut) {
+  return held_.try_emplace(keycode, shortcut).second;
+}
+
+std::optional<std::string> HeldShortcuts::release(unsigned keycode, bool repeat_follows) {
+  const auto it = held_.find(keycode);
+  if (it == held_.end() || repeat_follows) return std::nullopt;
+  std::string shortcut = std::move(it->second);
+  held_.erase(it);
+  return shortcut;
+}
+
 }  // namespace sundew

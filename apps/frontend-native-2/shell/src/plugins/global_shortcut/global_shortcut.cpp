@@ -89,6 +89,7 @@ class GlobalShortcutPlugin final : public Plugin {
   void ungrab_all() {
     for (const auto& [name, acc] : shortcuts_) (void)grab(acc, false);
     shortcuts_.clear();
+    held_.clear();
   }
 
   static GdkFilterReturn on_xevent(GdkXEvent* xevent, GdkEvent*, gpointer self) {
@@ -96,17 +97,44 @@ class GlobalShortcutPlugin final : public Plugin {
     const XEvent* e = static_cast<XEvent*>(xevent);
     if (e->type != KeyPress && e->type != KeyRelease) return GDK_FILTER_CONTINUE;
     Display* dpy = display();
-    if (!dpy || e->xkey.window != DefaultRootWindow(dpy)) return GDK_FILTER_CONTINUE;
-    const unsigned mods = e->xkey.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
-    const unsigned long keysym = XkbKeycodeToKeysym(dpy, KeyCode(e->xkey.keycode), 0, 0);
-    for (const auto& [name, acc] : plugin->shortcuts_) {
-      if (acc.modifiers == mods && acc.keysym == keysym && plugin->app_) {
-        const Json payload{{"shortcut", name}, {"id", 0}, {"state", e->type == KeyPress ? "Pressed" : "Released"}};
-        plugin->app_->emit(kEvent, dump_json(payload));
+    if (!dpy || e->xkey.window != DefaultRootWindow(dpy) || !plugin->app_) return GDK_FILTER_CONTINUE;
+    const unsigned keycode = e->xkey.keycode;
+    if (e->type == KeyRelease) {
+      if (auto name = plugin->held_.release(keycode, repeat_follows(dpy, e->xkey))) {
+        plugin->emit(*name, "Released");
         return GDK_FILTER_REMOVE;
       }
+      return plugin->matching(dpy, e->xkey) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
     }
-    return GDK_FILTER_CONTINUE;
+    const std::string* name = plugin->matching(dpy, e->xkey);
+    if (!name) return GDK_FILTER_CONTINUE;
+    // A held chord repeats its key press; the page hears the first one only.
+    if (plugin->held_.press(keycode, *name)) plugin->emit(*name, "Pressed");
+    return GDK_FILTER_REMOVE;
+  }
+
+  // The registered shortcut a key event is the chord of, if any.
+  const std::string* matching(Display* dpy, const XKeyEvent& key) const {
+    const unsigned mods = key.state & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    const unsigned long keysym = XkbKeycodeToKeysym(dpy, KeyCode(key.keycode), 0, 0);
+    for (const auto& [name, acc] : shortcuts_) {
+      if (acc.modifiers == mods && acc.keysym == keysym) return &name;
+    }
+    return nullptr;
+  }
+
+  // Whether a release is the first half of an auto-repeat: the next event presses the same key at the
+  // same time (servers without detectable auto-repeat).
+  static bool repeat_follows(Display* dpy, const XKeyEvent& release) {
+    if (XEventsQueued(dpy, QueuedAfterReading) == 0) return false;
+    XEvent next;
+    XPeekEvent(dpy, &next);
+    return next.type == KeyPress && next.xkey.keycode == release.keycode && next.xkey.time == release.time;
+  }
+
+  void emit(const std::string& shortcut, const char* state) {
+    const Json payload{{"shortcut", shortcut}, {"id", 0}, {"state", state}};
+    app_->emit(kEvent, dump_json(payload));
   }
 
   static bool reply(CommandCall& call, const Json& value) {
@@ -121,6 +149,7 @@ class GlobalShortcutPlugin final : public Plugin {
   App* app_ = nullptr;
   bool filtering_ = false;
   std::map<std::string, Accelerator> shortcuts_;
+  HeldShortcuts held_;
 };
 
 }  // namespace
