@@ -1,6 +1,6 @@
 # The two commands: `make run` builds everything and starts the program on the local services;
 # `make test` builds everything and runs every test.
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test bench install uninstall clean
 
 setup:
 	scripts/setup.sh
@@ -16,6 +16,13 @@ test: build
 
 bench: build
 	scripts/bench.sh
+
+# Into the user's own folders (~/.local) unless PREFIX names another.
+install: build
+	scripts/install.sh
+
+uninstall:
+	scripts/install.sh --uninstall
 
 clean:
 	rm -rf build apps/frontend-native-2/dist
