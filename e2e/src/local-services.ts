@@ -137,6 +137,8 @@ async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServ
       describeLoopback: true,
     });
     started.push(backend);
+    // As the authentication service's webhook would: a new user gets the invitations its address was sent.
+    auth.onUserCreated((userId) => backend.settleInvitations(userId));
   } catch (error) {
     await stopAll();
     throw error;

@@ -109,6 +109,8 @@ export async function startServices(opts: StartOptions = {}): Promise<RunningSer
       describeLoopback: process.env.SUNDEW_DESCRIBE_LOOPBACK === "1",
     });
     stops.push(() => backend.stop());
+    // As the authentication service's webhook would: a new user gets the invitations its address was sent.
+    auth.onUserCreated((userId) => backend.settleInvitations(userId));
     const updates = await startUpdatesServer({
       port: requested.updates,
       dataDir,

@@ -560,3 +560,49 @@ describe("back end rights, decided from the workspace's record and the verified 
     },
   );
 });
+
+describe("back end, inviting an address that has no account yet", () => {
+  let stack: Stack;
+  let owner: TestUser;
+  const users: TestUser[] = [];
+  const metadataOf = (userId: string) => structuredClone(stack.auth.store.state.users[userId].publicMetadata);
+
+  beforeAll(async () => {
+    stack = await startStack(undefined, { settleAtSignUp: false });
+    owner = await signUpUser(stack, "early.owner@example.com");
+  });
+  afterAll(async () => {
+    for (const u of [owner, ...users]) u?.closeSync();
+    await stack?.stop();
+  });
+
+  it.each([
+    ["when it signs up", true],
+    ["on its first call, when the sign-up could not tell the back end", false],
+  ])("gives the new account its invitation %s, and it joins", async (_when, atSignUp) => {
+    const email = `late.${atSignUp ? "signup" : "call"}@example.com`;
+    const ownerClient = trpcClient(stack.backend.url, () => owner.sessionToken);
+    const wsId = await ownerClient.createWorkspace.mutate({ name: `Early ${atSignUp}`, clerkId: owner.userId });
+    const other = await ownerClient.createWorkspace.mutate({ name: "Not for them", clerkId: owner.userId });
+    // Invited under another spelling of the address, and twice.
+    for (let i = 0; i < 2; i++) await ownerClient.inviteToWorkspace.mutate({ emailAddress: email.toUpperCase(), workspaceClerkId: owner.userId, workspaceId: wsId });
+    await ownerClient.inviteToWorkspace.mutate({ emailAddress: "someone.else@example.com", workspaceClerkId: owner.userId, workspaceId: other });
+    expect([...((await stack.backend.records.load(wsId))?.invitatedEmails ?? [])]).toEqual([email]);
+
+    stack.auth.onUserCreated(atSignUp ? (userId) => stack.backend.settleInvitations(userId) : null);
+    const late = await signUpUser(stack, email);
+    users.push(late);
+    const expected = [{ name: `Early ${atSignUp}`, jazzWorkspaceId: wsId, invitedBy: "early.owner@example.com" }];
+    expect(metadataOf(late.userId).jazzWorkspaceInvitations ?? []).toEqual(atSignUp ? expected : []);
+
+    const lateClient = trpcClient(stack.backend.url, () => late.sessionToken);
+    expect(await lateClient.acceptInvite.mutate({ workspaceId: wsId })).toBe(wsId);
+    expect(metadataOf(late.userId)).toMatchObject({ jazzWorkspaceIds: [wsId], jazzWorkspaceInvitations: [] });
+    const workspace = await stack.backend.records.load(wsId);
+    expect(workspace?.$jazz.owner.getRoleOf(late.jazzAccountId)).toBe("writer");
+    expect([...(workspace?.invitatedEmails ?? [])]).toEqual([]);
+    // Settled once: a later call brings the accepted invitation back no more, and the other workspace never came.
+    expect(await trpcErrorCode(lateClient.acceptInvite.mutate({ workspaceId: other }))).toBe("NOT_FOUND");
+    expect(metadataOf(late.userId).jazzWorkspaceInvitations).toEqual([]);
+  });
+});

@@ -34,6 +34,8 @@ export interface FrontendApiOptions {
   codeTtlMs: number;
   sessionTtlMs: number;
   now?: () => number;
+  /** Told of each new user before its sign-up is answered, as the service's webhooks tell the maker's back end. */
+  userCreated?: { current: ((userId: string) => Promise<void>) | null };
 }
 
 const EMAIL_RE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
@@ -365,6 +367,8 @@ export class FrontendApi {
     signUp.status = "complete";
     signUp.createdUserId = user.id;
     signUp.createdSessionId = session.id;
+    // A listener's failure does not undo the sign-up.
+    await this.opts.userCreated?.current?.(user.id).catch((err) => console.error("auth: the new-user listener failed", err));
     return signUpJSON(signUp);
   }
 

@@ -32,6 +32,8 @@ export interface AuthServer {
   mailbox: Mailbox;
   store: AuthStore;
   signer: TokenSigner;
+  /** Names the listener told of each new user before its sign-up is answered (the back end's, in the launcher). */
+  onUserCreated(listener: ((userId: string) => Promise<void>) | null): void;
   stop(): Promise<void>;
 }
 
@@ -138,7 +140,9 @@ export async function startAuthServer(opts: AuthServerOptions): Promise<AuthServ
     lifetimeSeconds: opts.tokenLifetimeSeconds ?? 60,
   });
   signerRef.current = signer;
+  const userCreated: { current: ((userId: string) => Promise<void>) | null } = { current: null };
   fapi = new FrontendApi(store, signer, mailbox, {
+    userCreated,
     appName: opts.appName ?? "sundew",
     codeTtlMs: opts.codeTtlMs ?? 10 * 60_000,
     sessionTtlMs: opts.sessionTtlMs ?? 7 * 24 * 3600_000,
@@ -154,6 +158,9 @@ export async function startAuthServer(opts: AuthServerOptions): Promise<AuthServ
     mailbox,
     store,
     signer,
+    onUserCreated: (listener) => {
+      userCreated.current = listener;
+    },
     stop: () => closeServer(server as never),
   };
 }

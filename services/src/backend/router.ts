@@ -4,6 +4,7 @@ import { z } from "zod";
 import type { Caller } from "./caller.ts";
 import type { Directory } from "./directory.ts";
 import { KeyedLock } from "./keyed-lock.ts";
+import type { PendingInvitations } from "./pending-invitations.ts";
 import { UNKNOWN_CLERK_USER_ID, type MemberSpec, type WorkspaceRecords } from "./workspaces.ts";
 
 export interface BackendContext {
@@ -11,6 +12,8 @@ export interface BackendContext {
   directory: Directory;
   records: WorkspaceRecords;
   locks: KeyedLock;
+  /** Invitations to addresses that had no account when they were invited. */
+  pending: PendingInvitations;
   /** How long the caller's own sync account may take to be recorded and to reach the sync server. */
   accountWaitMs: number;
 }
@@ -20,10 +23,35 @@ const ACCOUNT_RETRY_MS = 250;
 
 const t = initTRPC.context<BackendContext>().create();
 
-/** Every procedure needs a verified caller; the caller is never taken from the input. */
-const authed = t.procedure.use(({ ctx, next }) => {
+/**
+ * Gives a user the invitations that waited for its addresses before it had an account, once: they move into
+ * its `jazzWorkspaceInvitations` (skipping workspaces it already has or is invited to) and leave the waiting list.
+ */
+export async function settlePendingInvitations(ctx: Pick<BackendContext, "directory" | "locks" | "pending">, userIdToSettle: string): Promise<void> {
+  if (!ctx.pending.worthLooking(userIdToSettle)) return;
+  const addresses = (await ctx.directory.user(userIdToSettle)).emailAddresses.map((e) => e.emailAddress);
+  if (ctx.pending.for(addresses).length === 0) return ctx.pending.nothingFor(userIdToSettle);
+  await ctx.locks.run(userIdToSettle, async () => {
+    const waiting = ctx.pending.for(addresses);
+    const current = parseUserPublicMetadata((await ctx.directory.user(userIdToSettle)).publicMetadata);
+    const known = new Set([...current.jazzWorkspaceIds, ...current.jazzWorkspaceInvitations.map((i) => i.jazzWorkspaceId)]);
+    const fresh = waiting.filter((i) => !known.has(i.jazzWorkspaceId) && known.add(i.jazzWorkspaceId));
+    if (fresh.length > 0) {
+      await ctx.directory.updateUserPublicMetadata(userIdToSettle, { jazzWorkspaceInvitations: [...current.jazzWorkspaceInvitations, ...fresh] });
+    }
+    ctx.pending.settle(addresses);
+  });
+}
+
+/**
+ * Every procedure needs a verified caller; the caller is never taken from the input. A caller whose address was
+ * invited before it had an account gets those invitations first (when the sign-up itself could not give them).
+ */
+const authed = t.procedure.use(async ({ ctx, next }) => {
   if (!ctx.caller) throw new TRPCError({ code: "UNAUTHORIZED", message: "Not signed in" });
-  return next({ ctx: { ...ctx, caller: ctx.caller } });
+  const caller = ctx.caller;
+  await settlePendingInvitations(ctx, caller.userId).catch((err) => console.error("backend: pending invitations not settled", err));
+  return next({ ctx: { ...ctx, caller } });
 });
 
 const clerkId = z.string().regex(/^(user|org)_[A-Za-z0-9]+$/, "Invalid clerk Id");
@@ -124,16 +152,18 @@ export const appRouter = t.router({
       const workspace = await managedWorkspace(ctx, input.workspaceClerkId, input.workspaceId);
       const email = input.emailAddress.trim().toLowerCase();
       await ctx.records.addInvitedEmail(input.workspaceId, email);
-      const invitee = await ctx.directory.userByEmail(email);
-      if (!invitee) return null;
       const inviter = await ctx.directory.user(ctx.caller.userId);
+      const invitation = { name: workspace.name, jazzWorkspaceId: input.workspaceId, invitedBy: inviter.primaryEmailAddress?.emailAddress ?? inviter.id };
+      const invitee = await ctx.directory.userByEmail(email);
+      if (!invitee) {
+        // Kept by address until an account with it signs up.
+        ctx.pending.add(email, invitation);
+        return null;
+      }
       await ctx.locks.run(invitee.id, async () => {
         const invitations = await ctx.directory.invitationsOf(invitee.id);
         if (invitations.some((i) => i.jazzWorkspaceId === input.workspaceId)) return;
-        const invitedBy = inviter.primaryEmailAddress?.emailAddress ?? inviter.id;
-        await ctx.directory.updateUserPublicMetadata(invitee.id, {
-          jazzWorkspaceInvitations: [...invitations, { name: workspace.name, jazzWorkspaceId: input.workspaceId, invitedBy }],
-        });
+        await ctx.directory.updateUserPublicMetadata(invitee.id, { jazzWorkspaceInvitations: [...invitations, invitation] });
       });
       return null;
     }),

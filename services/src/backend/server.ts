@@ -12,7 +12,8 @@ import type { ChatModel } from "./model.ts";
 import { BuiltInModel } from "./model-builtin.ts";
 import { EndpointModel, endpointModelFromEnv } from "./model-openai.ts";
 import { KeyedLock } from "./keyed-lock.ts";
-import { appRouter } from "./router.ts";
+import { PendingInvitations } from "./pending-invitations.ts";
+import { appRouter, settlePendingInvitations } from "./router.ts";
 import { DEFAULT_LIMITS, DescribeError, fetchDescription, parseFetchableUrl, type FetchLimits } from "./web-content.ts";
 import { startJazzWorker, type JazzWorker } from "./worker.ts";
 import { WorkspaceRecords } from "./workspaces.ts";
@@ -43,6 +44,8 @@ export interface BackendServer {
   url: string;
   worker: JazzWorker;
   records: WorkspaceRecords;
+  /** Gives a new user the invitations that waited for its addresses; the authentication stand-in calls it at sign-up. */
+  settleInvitations(userId: string): Promise<void>;
   runsInProgress(): Promise<void>[];
   stop(): Promise<void>;
 }
@@ -57,6 +60,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
   const directory = new Directory(createClerkClient({ secretKey: opts.secretKey, apiUrl: opts.authUrl }));
   const records = new WorkspaceRecords(worker.account);
   const locks = new KeyedLock();
+  const pending = new PendingInvitations(opts.dataDir);
   const verification: TokenVerification = { jwtKey: opts.jwtKey, issuer: opts.authUrl };
   const limits = opts.fetchLimits ?? DEFAULT_LIMITS;
   const model = new ChatModelSwitch(opts.chatModel ?? endpointModelFromEnv() ?? new BuiltInModel(), (settings) => new EndpointModel(settings));
@@ -72,6 +76,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
       directory,
       records,
       locks,
+      pending,
       accountWaitMs: opts.accountWaitMs ?? DEFAULT_ACCOUNT_WAIT_MS,
     }),
     // A refused or failed call is logged by procedure and reason only: inputs carry addresses and names.
@@ -160,6 +165,7 @@ export async function startBackend(opts: BackendOptions): Promise<BackendServer>
     url: `http://127.0.0.1:${port}`,
     worker,
     records,
+    settleInvitations: (userId) => settlePendingInvitations({ directory, locks, pending }, userId),
     /** Chat runs still writing their replies. */
     runsInProgress: () => [...runs],
     async stop() {

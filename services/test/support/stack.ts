@@ -18,8 +18,12 @@ export interface Stack {
   stop(): Promise<void>;
 }
 
-/** Sync server (in memory), authentication stand-in and back end on free ports. */
-export async function startStack(fetchLimits?: FetchLimits, backendOptions: Partial<BackendOptions> = {}): Promise<Stack> {
+/**
+ * Sync server (in memory), authentication stand-in and back end on free ports; the stand-in tells the back end
+ * of new users unless `settleAtSignUp` is false.
+ */
+export async function startStack(fetchLimits?: FetchLimits, backendOptions: Partial<BackendOptions> & { settleAtSignUp?: boolean } = {}): Promise<Stack> {
+  const { settleAtSignUp = true, ...backendRest } = backendOptions;
   const s = testSecrets();
   const sync = await startSyncServer({ port: 0, dbPath: ":memory:" });
   // Tokens outlive a suite on a loaded machine; the tests of expiry sign their tokens in the past.
@@ -32,8 +36,9 @@ export async function startStack(fetchLimits?: FetchLimits, backendOptions: Part
     syncUrl: sync.url,
     dataDir: null,
     fetchLimits,
-    ...backendOptions,
+    ...backendRest,
   });
+  if (settleAtSignUp) auth.onUserCreated((userId) => backend.settleInvitations(userId));
   return {
     sync,
     auth,
