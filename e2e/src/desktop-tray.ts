@@ -84,6 +84,21 @@ export class StandInTray {
     return (reply?.body[0] as dbus.Variant).value;
   }
 
+  /** Whether a bus name (an item's) still has an owner. */
+  async hasOwner(name: string): Promise<boolean> {
+    const reply = await this.bus.call(
+      new dbus.Message({
+        destination: "org.freedesktop.DBus",
+        path: "/org/freedesktop/DBus",
+        interface: "org.freedesktop.DBus",
+        member: "NameHasOwner",
+        signature: "s",
+        body: [name],
+      }),
+    );
+    return reply?.body[0] as boolean;
+  }
+
   /** Presses the item at a screen position as a tray host does. */
   async press(service: string, press: TrayPress, x = 10, y = 10): Promise<void> {
     await this.bus.call(

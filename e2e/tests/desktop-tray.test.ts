@@ -29,6 +29,7 @@ describe("Tray icon", () => {
     assert.equal(await tray!.property(item, "ItemIsMenu"), false);
     assert.equal(await tray!.property(item, "Menu"), "/NO_DBUSMENU");
     assert.equal(await tray!.property(item, "Status"), "Active");
+    assert.equal(await tray!.property(item, "Title"), "", "the icon has no title");
     assert.equal(tray!.items.length, 1);
   });
 
@@ -54,6 +55,26 @@ describe("Tray icon", () => {
       await waitFor("the window on top", async () => (await topWindow(app)) === window);
     });
   });
+
+  for (const round of [1, 2]) {
+    suite.step(`after reload ${round} of the page its new icon takes the old one's place and every button works`, async (app) => {
+      const old = item;
+      const registered = tray!.items.length;
+      await app.driver.executeScript("setTimeout(() => location.reload(), 0);");
+      item = await waitFor("the reloaded page's icon to register", () => tray!.items[registered], { timeoutMs: 30_000 });
+      await app.pageLoaded();
+      assert.notEqual(item, old);
+      assert.equal(await tray!.hasOwner(old), false, "the old page's icon is gone from the bus");
+      assert.equal(await tray!.property(item, "Title"), "");
+      for (const [press] of cycles) {
+        await app.x11.activate(window);
+        await tray!.press(item, press);
+        await hidden(app, window);
+        await tray!.press(item, press);
+        await shownWithFocus(app, window);
+      }
+    });
+  }
 });
 
 describe("Without a tray on the session bus", () => {

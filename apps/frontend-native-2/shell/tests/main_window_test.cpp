@@ -149,3 +149,68 @@ TEST(FocusExistingInstance, ShowsHiddenFocusesVisibleIgnoresFailures) {
 
 }  // namespace
 }  // namespace sundew
+
+namespace sundew {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Times relative to a press at 0 ms: when the focus arrived (or never), when the command asks, whether
+// other input came between; whether the focus counts as the press's doing.
+TEST(PressFocus, FocusThatCameWithThePressDoesNotCount) {
+  struct Case {
+    const char* name;
+    std::optional<int> gained_ms;
+    int asked_ms;
+    bool other_input;
+    bool came_with_press;
+  };
+  const Case cases[] = {
+      {"focus just before the press (window manager first)", -20, 150, false, true},
+      {"focus just after the press", 40, 150, false, true},
+      {"focused long before the press", -5000, 150, false, false},
+      {"never focused", std::nullopt, 150, false, false},
+      {"asked long after the press", -20, 5000, false, false},
+      {"keys pressed since", -20, 150, true, false},
+      {"focus well after the press", 2000, 2100, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto press = PressFocus::Clock::time_point{} + 1h;
+    PressFocus f;
+    if (c.gained_ms) f.focus_changed(true, press + std::chrono::milliseconds(*c.gained_ms));
+    f.pressed(press);
+    if (c.other_input) f.other_input();
+    EXPECT_EQ(f.came_with_press(press + std::chrono::milliseconds(c.asked_ms)), c.came_with_press) << c.name;
+  }
+}
+
+TEST(PressFocus, WithoutAPressOrAfterTheFocusWentTheFocusIsTheWindowsOwn) {
+  PressFocus f;
+  const auto now = PressFocus::Clock::time_point{} + 1h;
+  f.focus_changed(true, now);
+  EXPECT_FALSE(f.came_with_press(now + 10ms)) << "no press yet";
+  f.focus_changed(false, now + 20ms);
+  f.pressed(now + 30ms);
+  EXPECT_FALSE(f.came_with_press(now + 40ms)) << "the focus that came before went before the press";
+  f.focus_changed(true, now + 60ms);
+  EXPECT_TRUE(f.came_with_press(now + 100ms));
+}
+
+// The toggle asks the window's focus as it was before the press that led to it.
+TEST(ToggleMainWindow, FocusGainedByThePressFocusesInsteadOfHiding) {
+  FakeLookup app;
+  FakeWindow& w = app.add("main");
+  w.focused = true;
+  w.focused_before_press = false;
+  ASSERT_TRUE(toggle_main_window(app));
+  EXPECT_TRUE(w.visible);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"is_visible", "is_focused_before_press", "set_focus"}));
+  w.focused_before_press = true;
+  w.calls.clear();
+  ASSERT_TRUE(toggle_main_window(app));
+  EXPECT_FALSE(w.visible);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"is_visible", "is_focused_before_press", "hide"}));
+}
+
+}  // namespace
+}  // namespace sundew

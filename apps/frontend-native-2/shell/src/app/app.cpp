@@ -97,6 +97,12 @@ Result<void> App::prepare_private_folders() const {
   return {};
 }
 
+void App::page_unloaded(Window& window) {
+  for (auto* list : {&core_plugins_, &plugins_}) {
+    for (auto& plugin : *list) plugin->page_unloaded(*this, window);
+  }
+}
+
 void App::shutdown_plugins() {
   for (auto* list : {&plugins_, &core_plugins_}) {
     for (auto it = list->rbegin(); it != list->rend(); ++it) (*it)->shutdown(*this);

@@ -70,6 +70,9 @@ class App final : public WindowLookup {
   // The plug-ins' page scripts, in registration order.
   std::vector<std::string> plugin_page_scripts() const;
 
+  // Tells every plug-in that a window's page goes away, before the next page runs.
+  void page_unloaded(Window& window);
+
   // Sends an event to the pages of every window.
   void emit(std::string_view event, std::string_view payload_json);
 

@@ -14,7 +14,8 @@ Result<void> toggle_main_window(WindowLookup& app) {
   auto visible = w->is_visible();
   if (!visible) return Error{visible.error()};
   if (!*visible) return show_main_window(app);
-  auto focused = w->is_focused();
+  // A press on "Focus App" of an unfocused window focuses it on the way: decide from before the press.
+  auto focused = w->is_focused_before_press();
   if (!focused) return Error{focused.error()};
   if (*focused) return hide_main_window(app);
   return w->set_focus();
@@ -51,6 +52,21 @@ void focus_existing_instance(WindowLookup& app, const std::vector<std::string>& 
   auto visible = w->is_visible();
   if (!visible || !*visible) (void)w->show();
   (void)w->set_focus();
+}
+
+void PressFocus::focus_changed(bool focused, Clock::time_point at) {
+  if (focused) gained_ = at;
+  else gained_.reset();
+}
+
+void PressFocus::pressed(Clock::time_point at) { press_ = at; }
+
+void PressFocus::other_input() { press_.reset(); }
+
+bool PressFocus::came_with_press(Clock::time_point now) const {
+  if (!press_ || !gained_) return false;
+  if (now - *press_ > kPressCounts) return false;
+  return *gained_ >= *press_ - kSlack && *gained_ <= *press_ + kSlack;
 }
 
 }  // namespace sundew

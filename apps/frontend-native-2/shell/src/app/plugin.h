@@ -45,6 +45,8 @@ class Plugin {
   virtual void release_instance(App&) {}
   // After a relaunch that could not start: takes it back.
   virtual void reclaim_instance(App&) {}
+  // A window's page goes away (a reload or another load starts): frees what that page made.
+  virtual void page_unloaded(App&, Window&) {}
   // Takes a command; false when the plug-in has no such command.
   virtual bool invoke(App&, CommandCall&) { return false; }
   // A script added to every page of the own origin after the context's scripts (or empty).

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/window_geometry.h"
 #include "core/result.h"
 
 namespace sundew {
@@ -24,6 +25,10 @@ class Window {
   virtual const std::string& label() const = 0;
   virtual Result<bool> is_visible() = 0;
   virtual Result<bool> is_focused() = 0;
+  // Whether the window had the focus before the pointer press that led to the current command: the
+  // press that reaches the page may itself have focused the window (click to focus). Without such a
+  // press, the focus now.
+  virtual Result<bool> is_focused_before_press() { return is_focused(); }
   virtual Result<void> show() = 0;
   virtual Result<void> hide() = 0;
   virtual Result<void> set_focus() = 0;
@@ -33,6 +38,20 @@ class Window {
   virtual Result<void> maximize() = 0;
   virtual Result<void> toggle_maximize() = 0;
   virtual Result<bool> is_maximized() = 0;
+  virtual Result<bool> is_minimized() = 0;
+  virtual Result<bool> is_fullscreen() = 0;
+  virtual Result<bool> is_decorated() = 0;
+  virtual Result<bool> is_resizable() = 0;
+  virtual Result<bool> is_always_on_top() = 0;
+  // Whether the window offers a close (its frame's close button; closing is then hiding).
+  virtual Result<bool> is_closable() = 0;
+  // Whether it takes input.
+  virtual Result<bool> is_enabled() = 0;
+  // Moves the window (its frame's top-left corner) to a point of the screen, logical pixels.
+  virtual Result<void> set_position(LogicalPoint at) = 0;
+  // Gives the client area a size, logical pixels.
+  virtual Result<void> set_size(LogicalSize size) = 0;
+  virtual Result<WindowGeometry> geometry() = 0;
   virtual Result<void> start_dragging() = 0;
   virtual Result<void> center() = 0;
   virtual Result<void> close() = 0;

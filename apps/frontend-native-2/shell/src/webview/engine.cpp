@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/commands.h"
+#include "app/main_window.h"
 #include "build_config.h"
 #include "context/context.h"
 #include "core/gobject_ptr.h"
@@ -89,6 +90,9 @@ class GtkWebWindow final : public Window {
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(on_drag_motion), this);
     g_signal_connect(view_, "button-release-event", G_CALLBACK(on_drag_release), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_view_create), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(on_run_file_chooser), this);
     // The page starts loading before the window is shown: a view drawn before its web process runs makes
     // this thread wait up to half a second for a first frame, and the page's requests, which are answered
     // on this thread, wait with it. Nothing is answered before the main loop runs, after the window exists.
@@ -151,6 +155,11 @@ class GtkWebWindow final : public Window {
     }
     return bool(gtk_window_is_active(GTK_WINDOW(window_)));
   }
+  Result<bool> is_focused_before_press() override {
+    auto focused = is_focused();
+    if (!focused || !*focused) return focused;
+    return !press_focus_.came_with_press(PressFocus::Clock::now());
+  }
   Result<void> show() override {
     gtk_widget_show(window_);
     return {};
@@ -182,6 +191,39 @@ class GtkWebWindow final : public Window {
     return {};
   }
   Result<bool> is_maximized() override { return bool(gtk_window_is_maximized(GTK_WINDOW(window_))); }
+  Result<bool> is_minimized() override { return has_state(GDK_WINDOW_STATE_ICONIFIED); }
+  Result<bool> is_fullscreen() override { return has_state(GDK_WINDOW_STATE_FULLSCREEN); }
+  Result<bool> is_always_on_top() override { return has_state(GDK_WINDOW_STATE_ABOVE); }
+  Result<bool> is_decorated() override { return bool(gtk_window_get_decorated(GTK_WINDOW(window_))); }
+  Result<bool> is_resizable() override { return bool(gtk_window_get_resizable(GTK_WINDOW(window_))); }
+  Result<bool> is_closable() override { return bool(gtk_window_get_deletable(GTK_WINDOW(window_))); }
+  Result<bool> is_enabled() override { return bool(gtk_widget_is_sensitive(window_)); }
+  Result<void> set_position(LogicalPoint at) override {
+    gtk_window_move(GTK_WINDOW(window_), at.x, at.y);
+    return {};
+  }
+  Result<void> set_size(LogicalSize size) override {
+    gtk_window_resize(GTK_WINDOW(window_), size.width, size.height);
+    return {};
+  }
+  Result<WindowGeometry> geometry() override {
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    if (!gw) return Error{"the window is not realised"};
+    WindowGeometry g;
+    g.scale = gtk_widget_get_scale_factor(window_);
+    gdk_window_get_origin(gw, &g.inner.x, &g.inner.y);
+    g.inner.width = gdk_window_get_width(gw);
+    g.inner.height = gdk_window_get_height(gw);
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gw, &frame);
+    g.outer = {frame.x, frame.y, frame.width, frame.height};
+    return g;
+  }
+  // A state the window manager reports for the window; a window never shown has none of them.
+  bool has_state(GdkWindowState state) const {
+    GdkWindow* gw = gtk_widget_get_window(window_);
+    return gw && (gdk_window_get_state(gw) & state) != 0;
+  }
   // A drag asked for by the page starts only once the pressed pointer moves past the drag threshold: a
   // window-manager drag begun at the press itself would take the pointer, and a double press on the strip
   // (which maximises) would never reach the page.
@@ -308,6 +350,7 @@ class GtkWebWindow final : public Window {
   }
   static gboolean on_edge_press(GtkWidget* widget, GdkEventButton* e, gpointer self) {
     auto* w = static_cast<GtkWebWindow*>(self);
+    if (e->type == GDK_BUTTON_PRESS) w->press_focus_.pressed(PressFocus::Clock::now());
     if (e->button == 1) {
       // Where a drag the page may ask for would start from.
       w->forget_press();
@@ -339,6 +382,8 @@ class GtkWebWindow final : public Window {
   // Notes whether the latest X focus change came from a keyboard grab (an OS-wide shortcut).
   static GdkFilterReturn on_x_focus(GdkXEvent* xevent, GdkEvent*, gpointer self) {
     const auto* e = static_cast<XEvent*>(xevent);
+    // Keys, the OS-wide shortcut's among them, are input after which a press no longer decides.
+    if (e->type == KeyPress) static_cast<GtkWebWindow*>(self)->press_focus_.other_input();
     if (e->type == FocusIn || e->type == FocusOut) {
       static_cast<GtkWebWindow*>(self)->grab_focus_change_ =
           e->xfocus.mode == NotifyGrab || e->xfocus.mode == NotifyUngrab;
@@ -350,6 +395,7 @@ class GtkWebWindow final : public Window {
     auto* w = static_cast<GtkWebWindow*>(self);
     if (w->grab_focus_change_) return;  // the window keeps its focus across a shortcut's grab
     const bool active = gtk_window_is_active(GTK_WINDOW(w->window_));
+    w->press_focus_.focus_changed(active, PressFocus::Clock::now());
     WindowEvent event{active ? WindowEventKind::Focused : WindowEventKind::Blurred};
     w->dispatch_event(event);
     w->deliver_event(active ? "sundew://focus" : "sundew://blur", "null");
@@ -368,6 +414,74 @@ class GtkWebWindow final : public Window {
     // Only automation closes the web view itself (WebDriver's quit): end the process.
     auto* w = static_cast<GtkWebWindow*>(self);
     if (w->engine_.app->launch().automation) w->engine_.app->exit(0);
+  }
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent load, gpointer self) {
+    // A committed load of the view has replaced its page: what the old page made goes with it. (A load
+    // that only started may still be refused, and the old page would stay.)
+    if (load == WEBKIT_LOAD_COMMITTED) {
+      auto* w = static_cast<GtkWebWindow*>(self);
+      w->engine_.app->page_unloaded(*w);
+    }
+  }
+  // The window shows the application and nothing else: a load of another origin into the top frame (a
+  // dropped file, a link without a new-window target, a script's assignment to location) is refused, and
+  // the application stays as it was. Links to other origins go to the system's opener (link interception).
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    auto* w = static_cast<GtkWebWindow*>(self);
+    if (uri && is_own_origin(uri, w->engine_.app->context().origin)) return FALSE;
+    log_info(std::string("refused to leave the application for ") + (uri ? uri : "(no address)"));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // A file input asks for files (the editor's Control+O opens one from script): the desktop's file
+  // chooser, over the window. (A view driven by WebDriver never gets here: WebKit answers it itself.)
+  static gboolean on_run_file_chooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self) {
+    auto* w = static_cast<GtkWebWindow*>(self);
+    const bool multiple = webkit_file_chooser_request_get_select_multiple(request);
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        multiple ? "Open Files" : "Open File", GTK_WINDOW(w->window_), GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser), multiple);
+    if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    }
+    g_object_ref(request);
+    g_signal_connect(chooser, "response", G_CALLBACK(on_file_chooser_response), request);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    return TRUE;
+  }
+  static void on_file_chooser_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto* request = static_cast<WebKitFileChooserRequest*>(data);
+    std::vector<std::string> paths;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+      for (GSList* f = files; f; f = f->next) {
+        paths.emplace_back(static_cast<char*>(f->data));
+        g_free(f->data);
+      }
+      g_slist_free(files);
+    }
+    answer_file_chooser(request, paths);
+    g_object_unref(request);
+    g_object_unref(dialog);
+  }
+  static void answer_file_chooser(WebKitFileChooserRequest* request, const std::vector<std::string>& paths) {
+    if (paths.empty()) {
+      log_info("file chooser: cancelled");
+      webkit_file_chooser_request_cancel(request);
+      return;
+    }
+    std::vector<const char*> list;
+    const size_t count = webkit_file_chooser_request_get_select_multiple(request) ? paths.size() : 1;
+    log_info("file chooser: " + std::to_string(count) + (count == 1 ? " file" : " files") + " chosen");
+    for (size_t i = 0; i < count; ++i) list.push_back(paths[i].c_str());
+    list.push_back(nullptr);
+    webkit_file_chooser_request_select_files(request, list.data());
   }
   static GtkWidget* on_view_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;  // the application has one window; pages open no others
@@ -412,6 +526,7 @@ class GtkWebWindow final : public Window {
   GtkWidget* window_ = nullptr;
   int last_width_ = 0, last_height_ = 0;
   bool grab_focus_change_ = false;
+  PressFocus press_focus_;
   struct Point {
     double x, y;
   };

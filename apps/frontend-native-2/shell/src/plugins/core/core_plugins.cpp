@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "core/gobject_ptr.h"
 #include "core/json_util.h"
+#include "app/window_geometry.h"
 #include "plugins/core/resources.h"
 #include "plugins/fs/fs_scope.h"
 #include "plugins/plugins.h"
@@ -128,6 +129,48 @@ class EventPlugin final : public Plugin {
   }
 };
 
+// A monitor as the window commands describe it: physical pixels; null for none.
+Json monitor_json(GdkMonitor* monitor) {
+  if (!monitor) return nullptr;
+  GdkRectangle area, work;
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  return Json{{"name", model ? Json(model) : Json(nullptr)},
+              {"position", physical_position(area.x, area.y, scale)},
+              {"size", physical_size(area.width, area.height, scale)},
+              {"workArea", {{"position", physical_position(work.x, work.y, scale)},
+                            {"size", physical_size(work.width, work.height, scale)}}},
+              {"scaleFactor", scale}};
+}
+
+// The monitor that holds a point (logical pixels), or null when the point is off every monitor.
+GdkMonitor* monitor_at(GdkDisplay* display, int x, int y) {
+  for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(m, &area);
+    if (x >= area.x && y >= area.y && x < area.x + area.width && y < area.y + area.height) return m;
+  }
+  return nullptr;
+}
+
+// The desktop's light or dark preference as GTK knows it (the theme's dark variant); null when unknown.
+Json desktop_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return nullptr;
+  gboolean dark = FALSE;
+  GCharPtr name;
+  {
+    gchar* raw = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, "gtk-theme-name", &raw, nullptr);
+    name.reset(raw);
+  }
+  const bool dark_name = name && std::string_view(name.get()).find("-dark") != std::string_view::npos;
+  return dark || dark_name ? "dark" : "light";
+}
+
 class WindowPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "window"; }
@@ -144,7 +187,50 @@ class WindowPlugin final : public Plugin {
       }
       return ok(call, labels);
     }
+    if (cmd == "available_monitors") {
+      Json list = Json::array();
+      GdkDisplay* display = gdk_display_get_default();
+      for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
+        list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
+      }
+      return ok(call, list);
+    }
+    if (cmd == "primary_monitor") {
+      GdkDisplay* display = gdk_display_get_default();
+      return ok(call, monitor_json(display ? gdk_display_get_primary_monitor(display) : nullptr));
+    }
+    if (cmd == "monitor_from_point") {
+      GdkDisplay* display = gdk_display_get_default();
+      const Json& a = call.args;
+      if (!a.contains("x") || !a.contains("y") || !a["x"].is_number() || !a["y"].is_number()) {
+        return fail(call, "invalid point: expected numbers x and y");
+      }
+      const int scale = display && gdk_display_get_n_monitors(display) > 0
+                            ? gdk_monitor_get_scale_factor(gdk_display_get_monitor(display, 0))
+                            : 1;
+      auto at = logical_position(Json{{"Physical", {{"x", a["x"]}, {"y", a["y"]}}}}, scale);
+      if (!at) return fail(call, at.error());
+      return ok(call, monitor_json(monitor_at(display, at->x, at->y)));
+    }
+    if (cmd == "cursor_position") {
+      GdkDisplay* display = gdk_display_get_default();
+      GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+      GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+      if (!pointer) return fail(call, "no pointer device");
+      int x = 0, y = 0;
+      GdkScreen* screen = nullptr;
+      gdk_device_get_position(pointer, &screen, &x, &y);
+      GdkMonitor* monitor = monitor_at(display, x, y);
+      return ok(call, physical_position(x, y, monitor ? gdk_monitor_get_scale_factor(monitor) : 1));
+    }
     if (!w) return fail(call, "window not found");
+    if (cmd == "current_monitor") {
+      // The monitor under the middle of the window (GTK's own choice for a window that spans several).
+      auto g = w->geometry();
+      if (!g) return fail(call, g.error());
+      const ScreenRect& r = g->outer;
+      return ok(call, monitor_json(monitor_at(gdk_display_get_default(), r.x + r.width / 2, r.y + r.height / 2)));
+    }
     const auto answer = [&](Result<bool> r) { return r ? ok(call, *r) : fail(call, r.error()); };
     if (cmd == "minimize") return done(call, w->minimize());
     if (cmd == "maximize") return done(call, w->maximize());
@@ -159,14 +245,34 @@ class WindowPlugin final : public Plugin {
     if (cmd == "is_visible") return answer(w->is_visible());
     if (cmd == "is_focused") return answer(w->is_focused());
     if (cmd == "title") return ok(call, w->title());
-    if (cmd == "is_decorated" || cmd == "is_fullscreen" || cmd == "is_always_on_top" || cmd == "is_minimized") {
-      return ok(call, false);
+    if (cmd == "is_minimized") return answer(w->is_minimized());
+    if (cmd == "is_fullscreen") return answer(w->is_fullscreen());
+    if (cmd == "is_decorated") return answer(w->is_decorated());
+    if (cmd == "is_always_on_top") return answer(w->is_always_on_top());
+    if (cmd == "is_resizable" || cmd == "is_maximizable") return answer(w->is_resizable());
+    if (cmd == "is_closable") return answer(w->is_closable());
+    if (cmd == "is_enabled") return answer(w->is_enabled());
+    if (cmd == "is_minimizable") return ok(call, true);  // every toplevel can be iconified
+    if (cmd == "theme") return ok(call, desktop_theme());
+    if (cmd == "set_position" || cmd == "set_size" || cmd == "inner_size" || cmd == "outer_size" ||
+        cmd == "inner_position" || cmd == "outer_position" || cmd == "scale_factor") {
+      auto g = w->geometry();
+      if (!g) return fail(call, g.error());
+      const Json value = call.args.contains("value") ? call.args["value"] : Json();
+      if (cmd == "set_position") {
+        auto at = logical_position(value, g->scale);
+        return at ? done(call, w->set_position(*at)) : fail(call, at.error());
+      }
+      if (cmd == "set_size") {
+        auto size = logical_size(value, g->scale);
+        return size ? done(call, w->set_size(*size)) : fail(call, size.error());
+      }
+      if (cmd == "inner_size") return ok(call, physical_size(g->inner.width, g->inner.height, g->scale));
+      if (cmd == "outer_size") return ok(call, physical_size(g->outer.width, g->outer.height, g->scale));
+      if (cmd == "inner_position") return ok(call, physical_position(g->inner.x, g->inner.y, g->scale));
+      if (cmd == "outer_position") return ok(call, physical_position(g->outer.x, g->outer.y, g->scale));
+      return ok(call, g->scale);
     }
-    if (cmd == "is_resizable" || cmd == "is_closable" || cmd == "is_maximizable" || cmd == "is_minimizable" ||
-        cmd == "is_enabled") {
-      return ok(call, true);
-    }
-    if (cmd == "theme") return ok(call, nullptr);
     return fail(call, "window command " + std::string(cmd) + " is not supported on this platform");
   }
 };

@@ -43,6 +43,7 @@ constexpr const char* kIntrospection = R"xml(
 struct TrayIcon {
   App* app = nullptr;
   std::string id;
+  std::string window;  // the label of the window whose page made it
   std::string tooltip;
   std::string argb;  // the icon in the item's pixel order (ARGB, network byte order)
   int width = 0, height = 0;
@@ -66,7 +67,7 @@ GVariant* get_property(GDBusConnection*, const char*, const char*, const char*, 
   const std::string_view n = name;
   if (n == "Category") return g_variant_new_string("ApplicationStatus");
   if (n == "Id") return g_variant_new_string(t->id.c_str());
-  if (n == "Title") return g_variant_new_string(t->app->context().product_name.c_str());
+  if (n == "Title") return g_variant_new_string("");  // the icon has no title
   if (n == "Status") return g_variant_new_string("Active");
   if (n == "ItemIsMenu") return g_variant_new_boolean(FALSE);
   if (n == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");
@@ -146,6 +147,16 @@ class TrayPlugin final : public Plugin {
     return true;
   }
 
+  // The page made its icons at one object path: a reloaded page makes them afresh, and the old ones
+  // would keep the path (and a place in the tray) with nobody behind their clicks.
+  void page_unloaded(App&, Window& window) override {
+    std::erase_if(icons_, [&](const std::unique_ptr<TrayIcon>& t) {
+      if (t->window != window.label()) return false;
+      release(*t);
+      return true;
+    });
+  }
+
   void shutdown(App&) override {
     for (auto& t : icons_) release(*t);
     icons_.clear();
@@ -165,6 +176,7 @@ class TrayPlugin final : public Plugin {
     auto t = std::make_unique<TrayIcon>();
     t->app = &app;
     t->bus = bus;
+    if (call.window) t->window = call.window->label();
     t->id = options.contains("id") && options["id"].is_string() ? options["id"].get<std::string>()
                                                                  : "tray-" + std::to_string(++counter_);
     t->tooltip = options.value("tooltip", std::string());
