@@ -21,8 +21,8 @@
 //                note's title is typed, and the time until a result row names it, with the longest block of the
 //                page's main thread meanwhile;
 //   writing      a workspace of its own gets BENCH_WRITE_NOTES (default 2,000) notes through the page's own
-//                `newNote`, 100 a batch, each batch waited until synced: the rate of the first and the last
-//                thousand, and the web process's memory after writing against a fresh launch on the same notes;
+//                `newNote`, 100 a batch, each batch waited until synced: the time of the first and the last
+//                tenth, and the web process's memory after writing against a fresh launch on the same notes;
 //   the peer     at BENCH_PEER_NOTES (default 1,000; 0 for none) notes, Chromium in app mode (--app) on the
 //                built UI from a loopback HTTP server whose start page first loads a stand-in of the shell's
 //                bridge (lib/bridge-standin.ts): the sign-in and the sync account are the shell's own, so
@@ -31,7 +31,7 @@
 // Targets: ready at 10,000 notes <= 1.2x ready at 1,000, at 1,000 <= 1.2x at 10; tree memory at 10,000 <= 1.2x
 // at 1,000; ready at 1,000 <= 2.5x the floor's launch to first script; the page's own memory at 1,000 <= 200 MiB;
 // the search answering on 10,000 notes <= 3 s on a first launch and <= 0.5 s on a later one, with no main-thread
-// block over 50 ms; after writing, the web process <= 1.5x fresh, the last thousand written no slower than the
+// block over 50 ms; after writing, the web process <= 1.5x fresh, the last tenth written no slower than the
 // first. The Chromium figures are printed for comparison.
 // Looking into a launch: BENCH_TRACE=1 prints, for each stretch between two phases from the probe's start
 // on, how long the page's main thread was busy and the IndexedDB requests it made (with the median wait for
@@ -44,7 +44,7 @@
 // Needs a display (scripts/with-display.sh), the built shell, the floor (BENCH_FLOOR) and Chromium. The local
 // services are started on their fixed ports (waiting while another run holds them) unless
 // SUNDEW_BENCH_SERVICES=external says they already run. Run: scripts/with-display.sh npx tsx bench/workspace.ts
-import { spawn, type ChildProcess } from "node:child_process";
+import { spawn, spawnSync, type ChildProcess } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -176,7 +176,7 @@ async function prepareProfile(app: RunningAppType, noteCount: number, fill: "pag
   return { noteCount, workspaceId, newestId, oldestId, newestTitle: noteTitle(noteCount), localStorage, authorization };
 }
 
-/** Per thousand notes written: seconds taken and the web process's PSS (MiB) after it. */
+/** Per step of the notes written (a tenth of them, at least 100): seconds taken and the web process's PSS (MiB) after it. */
 interface WriteStep {
   notes: number;
   seconds: number;
@@ -194,12 +194,13 @@ async function writeInPage(app: RunningAppType, workspaceId: string, count: numb
   const batch = 100;
   let newestId = "";
   writeSteps = [];
+  const step = Math.max(batch, Math.ceil(count / 10 / batch) * batch);
   let stepStart = Date.now();
   const started = stepStart;
   for (let from = 1; from <= count; from += batch) {
     const to = Math.min(count, from + batch - 1);
     newestId = await app.inPage<string>(createNotes(workspaceId, from, to, 300_000));
-    if (to % 1000 === 0 || to === count) {
+    if (to % step === 0 || to === count) {
       writeSteps.push({ notes: to, seconds: (Date.now() - stepStart) / 1000, webMiB: webProcessMiB(app.pid) });
       console.log(`  ${to} of ${count} notes written in the page and synced (${((Date.now() - started) / 1000).toFixed(1)} s; web process ${writeSteps.at(-1)!.webMiB.toFixed(0)} MiB)`);
       stepStart = Date.now();
@@ -398,6 +399,10 @@ function against(value: number | null, limit: number, unit: string, digits = 2):
 
 const ratio = (a: number | null | undefined, b: number | null | undefined) => (a != null && b != null && b > 0 ? a / b : null);
 
+function chromiumInstalled(): boolean {
+  return spawnSync("sh", ["-c", 'command -v "$0"', chromiumBinary]).status === 0;
+}
+
 /** One workspace size: its profile, the shell's launches and, at the peer's size, Chromium's. */
 interface SizeRun {
   noteCount: number;
@@ -421,7 +426,8 @@ async function runSize(noteCount: number, wrapper: string, compareWrapper: strin
       `The shell's first launch (reads the workspace from the sync server, then searches it once): the newest note listed ${ms(warm.readyMs)}, ` +
         `search answered ${warm.index?.answered ? ms(warm.index.answered - warm.index.opened) : "n/a"} after it opened (${((Date.now() - warmStart) / 1000).toFixed(0)} s in all)`,
     );
-    const withPeer = noteCount === peerNotes;
+    const withPeer = noteCount === peerNotes && chromiumInstalled();
+    if (noteCount === peerNotes && !withPeer) result.peerNote = `${chromiumBinary} is not installed (scripts/bench.sh installs it)`;
     const bridge = withPeer
       ? await serveWithBridge(webDist, {
           publishableKey: PUBLISHABLE_KEY,
@@ -588,9 +594,9 @@ async function main() {
     const firstStep = steps[0];
     const lastStep = steps.at(-1);
     const freshWeb = fresh?.memory ? fresh.memory.byProcess.filter((p) => p.name.startsWith("WebKitWebProces")).reduce((sum, p) => sum + p.mib, 0) : null;
-    console.log(`\nWriting ${writeCount} notes in the page (per thousand: seconds, web process MiB after): ${steps.map((st) => `${st.notes}: ${st.seconds.toFixed(1)} s, ${st.webMiB.toFixed(0)} MiB`).join("; ")}`);
+    console.log(`\nWriting ${writeCount} notes in the page (per step: notes so far, seconds, web process MiB after): ${steps.map((st) => `${st.notes}: ${st.seconds.toFixed(1)} s, ${st.webMiB.toFixed(0)} MiB`).join("; ")}`);
     console.log(`  a fresh launch on the same notes: ready ${ms(fresh?.readyMs)}, web process ${freshWeb?.toFixed(0) ?? "n/a"} MiB`);
-    summary.push(`writing ${writeCount} notes, last thousand / first thousand time: ${against(ratio(lastStep?.seconds, firstStep?.seconds), 1.0, "x")} (${firstStep?.seconds.toFixed(1) ?? "n/a"} s and ${lastStep?.seconds.toFixed(1) ?? "n/a"} s)`);
+    summary.push(`writing ${writeCount} notes, last / first tenth's time: ${against(ratio(lastStep?.seconds, firstStep?.seconds), 1.0, "x")} (${firstStep?.seconds.toFixed(1) ?? "n/a"} s and ${lastStep?.seconds.toFixed(1) ?? "n/a"} s)`);
     summary.push(`web process after writing ${writeCount} notes / fresh on them: ${against(ratio(lastStep?.webMiB, freshWeb), 1.5, "x")} (${lastStep?.webMiB.toFixed(0) ?? "n/a"} / ${freshWeb?.toFixed(0) ?? "n/a"} MiB)`);
   }
   console.log("\nSummary:");
