@@ -20,6 +20,8 @@ export interface RichTextEditorProps {
   placeholder?: string;
   /** Extra classes of the editable area. */
   className?: string;
+  /** The editable area's accessible name (every editor of the program gives one). */
+  label?: string;
   /** Where to focus on creation; also refocuses whenever the window gains focus. */
   autofocus?: FocusPosition;
   /** Receives the editor once it exists; cleared when the component goes away. */
@@ -32,12 +34,18 @@ export interface RichTextEditorProps {
 
 const EDITABLE_CLASSES = "prose-sm dark:prose-invert h-full w-full focus:outline-none break-words";
 
+/** What names the editable area for screen readers: a multi-line text box with this name. */
+export function editableNameAttributes(label: string): Record<string, string> {
+  return { role: "textbox", "aria-multiline": "true", "aria-label": label };
+}
+
 /** The rich-text editor bound to one synchronised value. */
 export function RichTextEditor({
   value,
   uploadFile,
   placeholder,
   className,
+  label,
   autofocus,
   editorRef,
   readonly = false,
@@ -63,7 +71,10 @@ export function RichTextEditor({
       editable: !readonly,
       ...(autofocus !== undefined ? { autofocus } : {}),
       editorProps: {
-        attributes: { class: className ? `${EDITABLE_CLASSES} ${className}` : EDITABLE_CLASSES },
+        attributes: {
+          class: className ? `${EDITABLE_CLASSES} ${className}` : EDITABLE_CLASSES,
+          ...(label !== undefined ? editableNameAttributes(label) : {}),
+        },
       },
     },
     // Snapshots of the same value come and go; only another value needs another editor.

@@ -36,6 +36,7 @@ export function WorkspaceMemberDetails({ memberId }: { memberId: string }) {
           value={member.profile}
           uploadFile={actions.uploadFile({ cb: () => undefined })}
           placeholder="Add profile description..."
+          label="Profile description"
           autofocus="end"
           readonly={!isMe}
         />

@@ -46,9 +46,8 @@ export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, ed
   }
   const upload = actions.uploadFile({ cb: (attachment) => note.attachments.$jazz.push(attachment) });
   return (
+    // Not a text box itself: the editor inside is the one text box, and the settings button sits beside it.
     <div
-      tabIndex={0}
-      role="textbox"
       className={cn("flex h-full flex-col outline-none", className)}
       onClick={focusNote}
       onKeyDown={onKeydown}
@@ -62,6 +61,7 @@ export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, ed
           textId={textId.data}
           uploadFile={upload}
           placeholder={placeholder}
+          label="Note text"
           {...(autofocus !== null ? { autofocus } : {})}
           {...(editorRef ? { editorRef } : {})}
           {...(onEditorCreated ? { onCreated: onEditorCreated } : {})}

@@ -4,6 +4,7 @@ import { EditorContent, useEditor } from "@tiptap/react";
 import { useEffect, useRef, type RefObject } from "react";
 import { DisplyFile } from "@/components/editor/display-file";
 import { editorLinkOptions } from "@/components/editor/link-renderer";
+import { editableNameAttributes } from "@/components/editor/rich-text-editor";
 import { logger } from "@/logger";
 
 export interface PendingTextEditorProps {
@@ -35,7 +36,7 @@ export function PendingTextEditor({ uploadFile, placeholder, editorRef }: Pendin
       Placeholder.configure({ placeholder }),
     ],
     autofocus: "end",
-    editorProps: { attributes: { class: EDITABLE_CLASSES } },
+    editorProps: { attributes: { class: EDITABLE_CLASSES, ...editableNameAttributes("New todo item text") } },
   });
   useEffect(() => {
     editorRef.current = editor;

@@ -72,6 +72,7 @@ export function QuestContent({ questId }: { questId: string }) {
       >
         <RichTextEditor
           value={quest.content}
+          label="Todo item text"
           uploadFile={actions.uploadFile({ cb: (attachment) => quest.attachments.$jazz.push(attachment) })}
           autofocus="end"
           editorRef={editorRef}

@@ -27,6 +27,7 @@ export function DescriptionSection({ content, placeholder }: { content: CoRichTe
           value={content}
           uploadFile={actions.uploadFile({ cb: () => {} })}
           placeholder={placeholder}
+          label="Description"
           autofocus="end"
         />
       </div>
