@@ -262,14 +262,17 @@ describe("back end", () => {
       expect(output.results).toEqual([{ id: sdObjectId(wsId, "notes", gardenId), title: "Garden plan", meta: {} }]);
       const text = (parts[1] as any).text.toString();
       expect(text).toContain("Garden plan");
-      expect(text).toContain("Web search is unavailable offline.");
+      // The question did not ask for the web, so the answer does not speak of it.
+      expect(text).not.toContain("Web search");
     });
 
     it.each([
-      ["note tools off", { useNoteSearch: false, useWebSearch: true }, ["text"], ["Note tools are turned off", "Web search is unavailable offline."], []],
-      ["web access off", { useNoteSearch: true, useWebSearch: false }, ["tool", "text"], ["Garden plan"], ["Web search"]],
-    ])("honours the chat's tool flags: %s", async (_name, flags, partTypes, says, doesNotSay) => {
-      const { wsId, chat, reply } = await chatWithQuestion("tomatoes", flags);
+      ["note tools off", "tomatoes", { useNoteSearch: false, useWebSearch: true }, ["text"], ["Note tools are turned off"], ["Web search"]],
+      ["web access off", "tomatoes", { useNoteSearch: true, useWebSearch: false }, ["tool", "text"], ["Garden plan"], ["Web search"]],
+      ["the web asked for", "search the web for tomatoes", { useNoteSearch: true, useWebSearch: true }, ["text"], ["Web search is unavailable offline."], ["Garden plan"]],
+      ["the web asked for, web access off", "search the web for tomatoes", { useNoteSearch: true, useWebSearch: false }, ["text"], ["Web access is turned off for this chat."], ["Web search is unavailable"]],
+    ])("honours the chat's tool flags: %s", async (_name, question, flags, partTypes, says, doesNotSay) => {
+      const { wsId, chat, reply } = await chatWithQuestion(question, flags);
       expect(await run(owner.sdMainToken, { chatId: chat.$jazz.id, workspaceId: wsId, replyMessageId: reply.$jazz.id })).toBe(202);
       const parts = await finishedReply(chat.$jazz.id, reply.$jazz.id);
       expect(parts.map((p) => p.type)).toEqual(partTypes);
