@@ -71,7 +71,7 @@ export function ObjectPicker({
   return (
     <Popover open={open} onOpenChange={onOpenChange}>
       <PopoverTrigger asChild>{children}</PopoverTrigger>
-      <PopoverContent className="w-64 p-0" align="start">
+      <PopoverContent className="w-64 p-0" align="start" aria-label={placeholder}>
         <Command
           onKeyDown={(event) => {
             // The list chooses its highlighted row on Enter; with no row left, Enter makes what was typed.

@@ -54,6 +54,8 @@ describe("creating tags in the picker", () => {
   test("typing «Work» and pressing its create button makes «tag:work» in a default colour and links it", async () => {
     await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
     const input = await openPicker();
+    // The popover is a dialog named for screen readers by what its search field asks for.
+    expect(screen.getByRole("dialog", { name: "Search or create tags..." }).contains(input)).toBe(true);
     expect(screen.getByRole("button", { name: "Write to create tag" })).toHaveProperty("disabled", true);
 
     type(input, "Work");
