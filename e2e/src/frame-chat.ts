@@ -174,6 +174,11 @@ export interface ChatRecord {
 export interface SyncReader {
   /** The newest chat of the person in the workspace. */
   newestChat(workspaceId: string, userId: string): Promise<ChatRecord>;
+  /**
+   * Replaces the text of the newest answer's last text part in that chat with `markdown`, as a reply written
+   * by the back end would read, and waits until the sync server has it.
+   */
+  rewriteLastAnswer(workspaceId: string, userId: string, markdown: string): Promise<void>;
   close(): Promise<void>;
 }
 
@@ -196,20 +201,32 @@ export async function syncReaderOfPage(app: RunningApp): Promise<SyncReader> {
     asActiveAccount: false,
   });
   await waitForConnection();
+  const loadNewestChat = async (workspaceId: string, userId: string) => {
+    const workspace = await SundewWorkspace.load(workspaceId, {
+      resolve: { members: { $each: { chats: { $each: { $onError: "catch" } } } } },
+      loadAs: worker,
+    });
+    if (!workspace.$isLoaded) throw new Error(`the workspace ${workspaceId} does not load`);
+    const chatId = workspace.members[userId]?.chats.at(-1)?.$jazz.id;
+    if (!chatId) throw new Error(`no chat of ${userId} in the workspace`);
+    const chat = await Chat.load(chatId, {
+      resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } } },
+      loadAs: worker,
+    });
+    if (!chat.$isLoaded) throw new Error(`the chat ${chatId} does not load`);
+    return { chatId, chat };
+  };
   return {
+    async rewriteLastAnswer(workspaceId, userId, markdown) {
+      const { chat } = await loadNewestChat(workspaceId, userId);
+      const answer = chat.messages.filter((message) => message.role === "assistant").at(-1);
+      const part = answer?.parts.filter((p) => p?.$isLoaded && p.type === "text").at(-1);
+      if (!part?.$isLoaded || part.type !== "text") throw new Error("the chat has no answer with text");
+      part.text.$jazz.applyDiff(markdown);
+      await worker.$jazz.waitForAllCoValuesSync();
+    },
     async newestChat(workspaceId, userId) {
-      const workspace = await SundewWorkspace.load(workspaceId, {
-        resolve: { members: { $each: { chats: { $each: { $onError: "catch" } } } } },
-        loadAs: worker,
-      });
-      if (!workspace.$isLoaded) throw new Error(`the workspace ${workspaceId} does not load`);
-      const chatId = workspace.members[userId]?.chats.at(-1)?.$jazz.id;
-      if (!chatId) throw new Error(`no chat of ${userId} in the workspace`);
-      const chat = await Chat.load(chatId, {
-        resolve: { messages: { $each: { parts: { $each: { text: true, $onError: "catch" } } } } },
-        loadAs: worker,
-      });
-      if (!chat.$isLoaded) throw new Error(`the chat ${chatId} does not load`);
+      const { chatId, chat } = await loadNewestChat(workspaceId, userId);
       return {
         chatId,
         state: chat.state,
