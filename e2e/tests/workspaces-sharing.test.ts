@@ -76,12 +76,15 @@ describe("Workspaces, invitations and members", () => {
   // A: the owner, in the suite's program; B: the invited user, in a second program on a desktop of its own.
   const owner = withRunningApp("workspaces-owner");
   let guestApp: RunningApp | undefined;
+  let newcomerApp: RunningApp | undefined;
   after(async () => {
     await guestApp?.stop();
+    await newcomerApp?.stop();
   });
   const stamp = Date.now();
   const ownerEmail = `ada.lovelace.${stamp}@example.com`;
   const guestEmail = `grace.hopper.${stamp}@example.com`;
+  const newcomerEmail = `katherine.johnson.${stamp}@example.com`;
   const personalName = `${nameFromEmail(ownerEmail)} - personal`;
   let workspaceId = "";
 
@@ -185,5 +188,82 @@ describe("Workspaces, invitations and members", () => {
     await driver.get(`app://localhost/app/${workspaceId}`);
     await visible(driver, "h1", "Unauthorized", 30_000);
     await visible(driver, "p", "You do not have access to this workspace");
+  });
+
+  owner.step("the owner invites an address that has no account yet", async ({ driver }) => {
+    const card = await cardNamed(driver, "my-workspaces", personalName);
+    await (await button(driver, "Invite User")).click();
+    await visible(driver, "h2", "Invite to Workspace");
+    await (await visible(driver, 'input[type="email"]')).sendKeys(newcomerEmail);
+    await (await button(driver, "Send Invite")).click();
+    // The removal's toast may still be showing; wait for the invitation's.
+    const toast = await waitFor("the invitation's toast", async () => {
+      const shown = await shownToast(driver);
+      return shown.description === "User invited successfully" ? shown : undefined;
+    });
+    assert.equal(toast.title, "Success");
+    await (await button(driver, "Cancel")).click();
+    await waitFor("the dialog to close", async () => (await driver.findElements(By.css('[role="dialog"]'))).length === 0);
+    await waitFor("the invitation row", async () => (await rowsOf(card)).includes(`${newcomerEmail} (Invitation)`));
+  });
+
+  owner.step("the invited person signs up and finds the invitation without asking for it", async () => {
+    newcomerApp = await RunningApp.launch("workspaces-newcomer");
+    const driver = newcomerApp.driver;
+    await signUpWithPersonalWorkspace(driver, newcomerEmail);
+    // The header counts it at once: the metadata held it when the account was made (no resync, no reload).
+    const link = await waitFor(
+      'the header\'s "Invitations" with a count of 1',
+      async () => {
+        for (const a of await driver.findElements(By.css('a[href="/app/mgmt/workspace-select"]'))) {
+          if (/^Invitations\s*1$/.test((await a.getText()).trim())) return a;
+        }
+        return undefined;
+      },
+      { timeoutMs: 30_000 },
+    );
+    await link.click();
+    await waitForPath(driver, SELECT_PATH);
+    const invitation = await waitFor("the invitation row", async () => (await driver.findElements(By.css('[data-testid="workspace-invitation"]')))[0]);
+    const text = await invitation.getText();
+    assert.ok(text.includes(personalName) && text.includes(`Invited by ${ownerEmail}`), `the invitation: ${text}`);
+  });
+
+  owner.step("pressing Accept twice and again while it works joins the workspace without an error", async () => {
+    const driver = newcomerApp!.driver;
+    const accept = await button(driver, "Accept Invitation");
+    await driver.actions({ async: true }).doubleClick(accept).perform();
+    // Press again whenever the button can be pressed, until the invitation has gone.
+    let pressesWhileWorking = 0;
+    await waitFor(
+      "the invitation to go",
+      async () => {
+        const errors = await driver.findElements(By.xpath("//p[.='Error occured while accepting invitation']"));
+        if (errors.length > 0) throw new Error(`the accept failed after ${pressesWhileWorking} more presses`);
+        const rows = await driver.findElements(By.css('[data-testid="workspace-invitation"] button'));
+        if (rows.length === 0) return true;
+        if (await rows[0]!.isEnabled().catch(() => false)) {
+          pressesWhileWorking++;
+          await rows[0]!.click().catch(() => undefined);
+        }
+        return false;
+      },
+      { timeoutMs: 30_000, intervalMs: 50 },
+    );
+    assert.equal(pressesWhileWorking, 0, "the button stayed disabled until the accept was done");
+    await cardNamed(driver, "shared-workspaces", personalName);
+    assert.equal((await driver.findElements(By.xpath("//p[.='Error occured while accepting invitation']"))).length, 0);
+  });
+
+  owner.step("the owner sees the newcomer among the members and the invitation gone", async ({ driver }) => {
+    const card = await cardNamed(driver, "my-workspaces", personalName);
+    await waitFor(
+      "the newcomer's member row in place of the invitation",
+      async () => {
+        const rows = await rowsOf(card);
+        return !rows.includes(`${newcomerEmail} (Invitation)`) && (await card.findElements(By.css('[data-testid="member-row"]'))).length === 2;
+      },
+      { timeoutMs: 30_000 },
+    );
   });
 });
