@@ -6,6 +6,7 @@ import tailwindcss from "@tailwindcss/vite";
 import { tanstackRouter } from "@tanstack/router-plugin/vite";
 import react, { reactCompilerPreset } from "@vitejs/plugin-react";
 import { languageModelPlugin } from "@sundew/detect-programming-language/vite-plugin";
+import { contentSecurityPolicyFile } from "./content-security-policy.ts";
 import { defineConfig } from "vitest/config";
 import { preloadChunkOf } from "./preload-chunk.ts";
 
@@ -60,6 +61,7 @@ export default defineConfig({
     tailwindcss(),
     // The code boxes' highlighter core (highlight.js behind lowlight), which the code boxes load on demand.
     preloadChunkOf("lowlight/lib/core.js"),
+    contentSecurityPolicyFile(webConfig),
   ],
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },

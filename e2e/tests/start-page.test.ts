@@ -27,8 +27,38 @@ interface ScriptInfo {
   contentType: string | null;
 }
 
+/** What the page saw of the policy and of scripts put into it from outside the bundle. */
+interface PolicyProbe {
+  policy: string | null;
+  inlineRan: boolean;
+  dataScript: string;
+  dataRan: boolean;
+  serviceScript: string;
+  evalRefused: boolean;
+  violated: string[];
+  bundleScriptRuns: boolean;
+}
+
+const policyOf = (text: string) => new Map(text.split(";").map((d) => d.trim().split(/\s+/)).map(([name, ...values]) => [name, values]));
+
 describe("The start page", () => {
+  // The program starts with the umask most desktops give: files the user makes are readable by all.
+  process.umask(0o022);
   const suite = withRunningApp("start-page");
+
+  suite.step("after a first start the program's data and cache folders are the user's alone (0700)", async (app) => {
+    await app.pageLoaded();
+    const { dataHome, cacheHome } = app.run.folders;
+    for (const dir of [
+      path.join(dataHome, "app.sundew.notes"),
+      path.join(dataHome, "app.sundew.notes", "webview"),
+      path.join(cacheHome, "app.sundew.notes"),
+      path.join(cacheHome, "app.sundew.notes", "webview"),
+    ]) {
+      assert.equal((fs.statSync(dir).mode & 0o777).toString(8), "700", dir);
+    }
+  });
+
 
   suite.step(`the window opens ${startPage} and it finishes loading`, async (app) => {
     await app.pageLoaded();
@@ -168,5 +198,57 @@ describe("The start page", () => {
     ).catch((error: Error) => {
       throw new Error(`${error.message}; the window's pixels differ from the page's by ${difference}`);
     });
+  });
+
+  suite.step("the start page runs under a content security policy: a script put in from outside the bundle does not run", async (app) => {
+    await app.pageLoaded();
+    const probe = await app.inPage<PolicyProbe>(`
+      const violated = [];
+      document.addEventListener("securitypolicyviolation", (e) => violated.push(e.effectiveDirective || e.violatedDirective));
+      const policy = (await fetch("/")).headers.get("content-security-policy");
+      const added = [];
+      const add = (setup) => {
+        const script = document.createElement("script");
+        added.push(script);
+        const done = new Promise((resolve) => {
+          script.addEventListener("load", () => resolve("loaded"));
+          script.addEventListener("error", () => resolve("refused"));
+        });
+        setup(script);
+        document.head.append(script);
+        return done;
+      };
+      add((s) => { s.textContent = "window.__probeInline = true;"; });
+      const dataScript = await add((s) => { s.src = "data:text/javascript,window.__probeData=true"; });
+      const serviceScript = await add((s) => { s.src = arguments[0]; });
+      let evalRefused = false;
+      try { window.eval("1"); } catch (e) { evalRefused = e instanceof EvalError; }
+      // A module of the bundle still loads and runs.
+      const entry = [...document.scripts].find((s) => s.src.startsWith("app://localhost/assets/"));
+      const bundleScriptRuns = Boolean(entry && (await import(entry.src).then(() => true, () => false)));
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      for (const script of added) script.remove();
+      return {
+        policy, inlineRan: window.__probeInline === true, dataScript, dataRan: window.__probeData === true,
+        serviceScript, evalRefused, violated, bundleScriptRuns,
+      };
+    `, `${analyticsHost}/array/probe/config.js`);
+    assert.ok(probe.policy, "the start page's answer carries a Content-Security-Policy");
+    const policy = policyOf(probe.policy);
+    assert.deepEqual(policy.get("script-src"), ["'self'", "'wasm-unsafe-eval'"]);
+    assert.deepEqual(policy.get("object-src"), ["'none'"]);
+    assert.deepEqual(policy.get("base-uri"), ["'none'"]);
+    assert.deepEqual(policy.get("form-action"), ["'none'"]);
+    const settings = JSON.parse(fs.readFileSync(path.join(repoRoot, "config/web.dev.json"), "utf8")) as Record<string, string>;
+    for (const key of ["JAZZ_HOST", "QUILLON_URL", "WEB_APP_ORIGIN", "SENTRY_DSN"]) {
+      const { protocol, host } = new URL(settings[key]!);
+      assert.ok(policy.get("connect-src")?.includes(`${protocol}//${host}`), `connections to ${key}`);
+    }
+    assert.equal(probe.inlineRan, false, "an inline script inserted into the page did not run");
+    assert.deepEqual([probe.dataScript, probe.dataRan], ["refused", false], "a data: script was refused");
+    assert.equal(probe.serviceScript, "refused", "a script from a service's origin was refused");
+    assert.equal(probe.evalRefused, true, "eval is refused");
+    assert.ok(probe.violated.includes("script-src") || probe.violated.some((d) => d.startsWith("script-src")), JSON.stringify(probe.violated));
+    assert.equal(probe.bundleScriptRuns, true, "the bundle's own modules still load");
   });
 });

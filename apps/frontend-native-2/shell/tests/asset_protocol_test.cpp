@@ -141,6 +141,36 @@ TEST(AssetMisses, CorruptStreamCountsAsMiss) {
   EXPECT_EQ(r.header("Content-Type"), "text/html");
 }
 
+TEST(AssetPolicy, EveryAnswerTypedAsHtmlCarriesThePolicy) {
+  const auto fixture = build_fixture();
+  const auto files = fixture.files();
+  const std::string policy = "script-src 'self'; object-src 'none'";
+  struct Case {
+    const char* uri;
+    bool with_policy;
+  };
+  const Case cases[] = {
+      {"app://localhost/", true},
+      {"app://localhost/signin?x=1", true},                  // a client route answered with the start page
+      {"app://localhost/assets/missing.js", true},           // a missing script, too
+      {"app://localhost/about", true},
+      {"app://localhost/placeholder-avatar.jpg", true},      // a page under a picture's name
+      {"app://localhost/assets/index-AbC_12-x.js.map", true},  // a source map is typed as HTML
+      {"app://localhost/assets/index-AbC_12-x.js", false},
+      {"app://localhost/assets/index-Zz.css", false},
+      {"app://localhost/brand/logo.svg", false},
+      {"app://localhost/favicon.ico", false},
+  };
+  for (const Case& c : cases) {
+    const AssetResponse r = serve_asset(files, c.uri, kOrigin, policy);
+    EXPECT_EQ(r.header("Content-Security-Policy"), c.with_policy ? policy : "") << c.uri;
+    EXPECT_EQ(serve_asset(files, c.uri, kOrigin).header("Content-Security-Policy"), "") << "no policy given: " << c.uri;
+  }
+  auto missing = build_fixture(false);
+  EXPECT_EQ(serve_asset(missing.files(), "app://localhost/", kOrigin, policy).header("Content-Security-Policy"), "")
+      << "the plain-text 500 answer";
+}
+
 TEST(AssetMisses, CorruptStartPageGives500) {
   auto fixture = build_fixture();
   const auto& index = fixture.entry("/index.html");
@@ -291,6 +321,20 @@ TEST(AssetTable, BuilderFailsNamingAnUnreadableFile) {
   auto built = embed::build_table(dir.path(), 2);
   ASSERT_FALSE(built);
   EXPECT_NE(built.error().find("gone.js"), std::string::npos) << built.error();
+}
+
+TEST(AssetTable, TheBuildsPolicyFileIsNotServed) {
+  testing::TempDir dir;
+  dir.write("index.html", kIndexHtml);
+  dir.write(".content-security-policy", "script-src 'self'\n");
+  dir.write(".hidden/x.js", "x");
+  dir.write("assets/.keep.js", "k");  // a dot file below the top is a web file like any other
+  auto built = embed::build_table(dir.path(), 2);
+  ASSERT_TRUE(built) << built.error();
+  std::vector<std::string> keys;
+  for (const auto& e : built->entries) keys.push_back(e.path);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::string>{"/assets/.keep.js", "/index.html"}));
 }
 
 TEST(AssetTable, BuilderFailsOnMissingFolder) {

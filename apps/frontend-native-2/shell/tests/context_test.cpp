@@ -25,7 +25,9 @@ TEST(Context, IdentityWindowAndPackage) {
   EXPECT_TRUE(w.center);
   EXPECT_TRUE(w.visible && w.focus && w.resizable && w.decorations && w.drag_drop_enabled);
   EXPECT_EQ(w.title_bar_style, 2);
-  EXPECT_FALSE(c.content_security_policy);
+  // The web build's policy: the bundle's own scripts only.
+  EXPECT_TRUE(c.content_security_policy.starts_with("script-src 'self' 'wasm-unsafe-eval'; object-src 'none'"))
+      << c.content_security_policy;
   EXPECT_EQ(c.package.name, "Notes - sundew");
   EXPECT_EQ(c.package.description, "Notes - sundew");
   EXPECT_EQ(c.package.crate_name, "sundew-notes");

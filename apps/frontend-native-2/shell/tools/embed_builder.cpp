@@ -89,6 +89,11 @@ Result<BuiltTable> build_table(const fs::path& root, unsigned threads) {
   std::vector<Job> jobs;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
+    // A dot file at the top is a build setting for the shell (the pages' policy), not a web file.
+    if (it.depth() == 0 && it->path().filename().string().starts_with('.')) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (it->is_regular_file(ec) || it->is_symlink(ec)) {
       Job job;
       job.file = it->path();

@@ -49,6 +49,7 @@ AppContext build_context() {
   main.title = std::string(kProductName);
   c.windows.push_back(main);
   c.start_url = c.origin + main.url;
+  c.content_security_policy = std::string(build::kContentSecurityPolicy);
 
   auto version = parse_semver(build::kVersionText);
   if (!version) throw std::runtime_error(version.error());

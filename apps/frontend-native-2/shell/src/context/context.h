@@ -56,7 +56,8 @@ struct AppContext {
   std::string origin;      // the own origin, "app://localhost"
   std::string start_url;   // the own origin + the main window's url
   std::vector<WindowConfig> windows;
-  bool content_security_policy = false;
+  // The policy of the own origin's pages, from the web UI's build (its service addresses).
+  std::string content_security_policy;
   PackageInfo package;
   Icon default_window_icon;
   UpdaterConfig updater;

@@ -166,7 +166,8 @@ SharedBytes text_bytes(std::string_view text) {
 }
 }  // namespace
 
-AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std::string_view origin) {
+AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std::string_view origin,
+                          std::string_view policy) {
   const std::string path = request_path(uri, origin);
   const auto tried = candidates(path);
   AssetResponse response;
@@ -182,8 +183,11 @@ AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std:
         response.body = std::move(bytes);
       }
       response.status = 200;
-      response.headers = {{"Content-Type", content_type_for(path, response.bytes())},
-                          {"Access-Control-Allow-Origin", std::string(origin)}};
+      const std::string type = content_type_for(path, response.bytes());
+      response.headers = {{"Content-Type", type}, {"Access-Control-Allow-Origin", std::string(origin)}};
+      // Whatever a web view would render as a page runs under the policy: the start page, and a
+      // source map or picture name that is typed as HTML.
+      if (type == "text/html" && !policy.empty()) response.headers.emplace_back("Content-Security-Policy", policy);
       return response;
     }
     if (i + 1 < tried.size()) log_debug("asset " + tried[i] + " not found; fallback to " + tried[i + 1]);

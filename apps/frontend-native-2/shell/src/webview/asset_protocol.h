@@ -42,8 +42,10 @@ std::string_view extension_content_type(std::string_view path);
 // Content type from the requested path and the bytes found.
 std::string content_type_for(std::string_view requested_path, std::span<const uint8_t> bytes);
 
-// The whole answer for one request address.
-AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std::string_view origin);
+// The whole answer for one request address. Every answer typed "text/html" carries `policy` as its
+// Content-Security-Policy (none when it is empty).
+AssetResponse serve_asset(const EmbeddedFiles& files, std::string_view uri, std::string_view origin,
+                          std::string_view policy = {});
 
 // Whether serve_asset answers this address without decoding a large file (it may then run
 // where the answer is finished, without a hop to a worker). Files up to small_size count as cheap.

@@ -37,6 +37,7 @@ struct EngineState {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* state = static_cast<EngineState*>(data);
   answer_scheme_request(request, *state->app->context().web_files, state->app->context().origin,
+                        state->app->context().content_security_policy,
                         state->app->workers());
 }
 

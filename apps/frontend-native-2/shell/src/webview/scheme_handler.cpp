@@ -41,16 +41,16 @@ SoupMessageHeaders* answer_headers(const AssetResponse& response) {
 }
 
 void answer_scheme_request(WebKitURISchemeRequest* request, const EmbeddedFiles& files, const std::string& origin,
-                           WorkerPool& workers) {
+                           const std::string& policy, WorkerPool& workers) {
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   if (serves_cheaply(files, uri, origin, kDecodeInPlace)) {
     GObjectPtr<WebKitURISchemeRequest> hold(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-    finish_asset(request, serve_asset(files, uri, origin));
+    finish_asset(request, serve_asset(files, uri, origin, policy));
     return;
   }
   g_object_ref(request);
-  workers.submit([request, &files, uri = std::move(uri), origin] {
-    AssetResponse response = serve_asset(files, uri, origin);
+  workers.submit([request, &files, uri = std::move(uri), origin, policy] {
+    AssetResponse response = serve_asset(files, uri, origin, policy);
     run_on_main([request, response = std::move(response)] {
       finish_asset(request, response);
       g_object_unref(request);

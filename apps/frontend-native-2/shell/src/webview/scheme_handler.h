@@ -17,6 +17,6 @@ SoupMessageHeaders* answer_headers(const AssetResponse& response);
 // Answers one request. A file that is already decoded (or small), and every miss, is answered at
 // once on the main thread; a large file not yet decoded is decoded on a worker first.
 void answer_scheme_request(WebKitURISchemeRequest* request, const EmbeddedFiles& files, const std::string& origin,
-                           WorkerPool& workers);
+                           const std::string& policy, WorkerPool& workers);
 
 }  // namespace sundew
