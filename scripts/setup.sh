@@ -7,7 +7,7 @@ APT_PACKAGES=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libx11-dev
   libgtest-dev
-  webkit2gtk-driver xvfb openbox dbus-x11 xdotool x11-utils imagemagick libglib2.0-bin python3-gi gir1.2-gtk-3.0
+  webkit2gtk-driver xvfb openbox dbus-x11 xdotool xclip x11-utils imagemagick libglib2.0-bin
   clang libclang-rt-14-dev openssl
 )
 

@@ -1,5 +1,6 @@
 // The assistant's chat column as a person uses it: the prompt, the messages, the status under them.
-import { Key, type WebDriver } from "selenium-webdriver";
+import { Key, type WebDriver, type WebElement } from "selenium-webdriver";
+import type { RunningApp } from "./app.ts";
 import { visible } from "./ui.ts";
 import { waitFor } from "./wait.ts";
 
@@ -99,5 +100,50 @@ export async function pressButton(driver: WebDriver, label: string, timeoutMs = 
       return true;
     },
     { timeoutMs },
+  );
+}
+
+/** The middle of an element of the page on the screen, for the real pointer (the page fills the window). */
+async function onScreen(app: RunningApp, element: WebElement): Promise<{ x: number; y: number }> {
+  const origin = await app.x11.geometry(await app.mainWindow());
+  const box = await app.driver.executeScript<{ x: number; y: number; ratio: number }>(
+    `const r = arguments[0].getBoundingClientRect();
+     return { x: r.x + r.width / 2, y: r.y + r.height / 2, ratio: window.devicePixelRatio };`,
+    element,
+  );
+  return { x: Math.round(origin.x + box.x * box.ratio), y: Math.round(origin.y + box.y * box.ratio) };
+}
+
+/**
+ * Copies the newest answer with its Copy button as a person does: the real pointer moves over the answer,
+ * which shows the button, and clicks it (the web view lets a page write the clipboard only in a user's
+ * gesture).
+ */
+export async function copyLastAnswer(app: RunningApp): Promise<void> {
+  const answers = await app.driver.findElements({ css: '[data-role="assistant"]' });
+  const answer = answers.at(-1);
+  if (!answer) throw new Error("no answer to copy");
+  await app.driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', answer);
+  await app.x11.activate(await app.mainWindow());
+  const over = await onScreen(app, answer);
+  await app.x11.xdotool("mousemove", "--sync", String(over.x), String(over.y));
+  const button = await waitFor("the Copy button to show under the pointer", async () => {
+    const [shown] = await answer.findElements({ css: 'button[aria-label="Copy message"]' });
+    return shown && (await shown.isDisplayed()) ? shown : undefined;
+  });
+  const at = await onScreen(app, button);
+  await app.x11.xdotool("mousemove", "--sync", String(at.x), String(at.y));
+  await app.x11.xdotool("click", "1");
+}
+
+/** What the desktop's clipboard holds as text, read from the X server as another program would read it. */
+export async function clipboardText(app: RunningApp): Promise<string> {
+  return waitFor(
+    "the clipboard to hold text",
+    async () => {
+      const text = await app.x11.tool("xclip", ["-o", "-selection", "clipboard"]).catch(() => "");
+      return text ? text : undefined;
+    },
+    { timeoutMs: 15_000 },
   );
 }

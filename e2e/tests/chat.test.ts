@@ -1,5 +1,5 @@
 // The assistant: a new member gets a chat, asks it to create a note and sees the answer come in and the note
-// in the notes list, asks it to find the note, and stops a long answer and retries it; a
+// in the notes list, copies the answer, asks it to find the note, and stops a long answer and retries it; a
 // failing back end shows its error, someone outside the workspace cannot make the back end write into the chat,
 // and a model behind an OpenAI-compatible endpoint streams its thinking and answer and calls the note tools.
 import assert from "node:assert/strict";
@@ -15,6 +15,8 @@ import {
   PROMPT,
   answerHolding,
   askAssistant,
+  copyLastAnswer,
+  clipboardText,
   lastAnswer,
   pasteRequest,
   pressButton,
@@ -60,6 +62,13 @@ describe("The assistant", () => {
     const seen = await seenReplies(app.driver);
     assert.ok(seen.spinner || seen.stop, "the chat showed that the reply was on its way");
     assert.ok(seen.answers.length > 1, `the answer's parts arrived one after the other: ${JSON.stringify(seen.answers)}`);
+  });
+
+  suite.step('Copy puts the answer on the clipboard and then says "Copied"', async (app) => {
+    await copyLastAnswer(app);
+    await visible(app.driver, '[data-role="assistant"] button[aria-label="Copied"]', undefined, 10_000);
+    const copied = await clipboardText(app);
+    assert.match(copied, /^I created the note \[Birthday plans\]\(\S+\/notes\/co_\w+\)\.$/, "the answer's text as it is stored, links and all");
   });
 
   suite.step("the new note shows in the notes list", async (app) => {
