@@ -7,23 +7,11 @@ import { co, Group, type Account, type CoRichText } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/react/testing";
 import { getPeerConnectedToTestSyncServer } from "jazz-tools/testing";
 import { renderEditor, typeAtCaret } from "./editor-test-support.tsx";
+import { randomSequence } from "../../test-support/random-sequence.ts";
 
 // Three editors, each on its own account, type into one value through the sync server while
 // what each sends and receives is held back and let through in random order.
 vi.setConfig({ testTimeout: 120_000 });
-
-/** A small deterministic pseudo-random sequence, so a failing seed can be replayed. */
-function randomSequence(seed: number) {
-  let state = seed >>> 0 || 1;
-  return (below: number) => {
-    state ^= state << 13;
-    state >>>= 0;
-    state ^= state >>> 17;
-    state ^= state << 5;
-    state >>>= 0;
-    return state % below;
-  };
-}
 
 type Channel = { push(message: unknown): void };
 
