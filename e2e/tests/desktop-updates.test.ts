@@ -118,11 +118,18 @@ describe("an update whose signature does not match its package", () => {
   });
   const desktop = withOwnProgram("desktop-updates-tampered", () => installed.executable);
 
+  const packageRequests = () => service.requests().filter((r) => r.path.startsWith("/packages/")).length;
+  const checkFinds = async () => (await commandInPage(desktop.program.driver, "plugin:updater|check", { timeout: 5_000 })).value;
+
   test("is refused after the download and leaves the program as it was", async () => {
     const { driver, process } = desktop.program;
     await waitFor("the page and its command bridge", () =>
       driver.executeScript<boolean>('return document.readyState === "complete" && Boolean(window.__SUNDEW_INTERNALS__);'),
     );
+    // The page checks once at start-up by itself and is refused that offer; the check below is of another one
+    // (other bytes, so another signature).
+    await waitFor("the page's own download at start-up", () => packageRequests() >= 1 || undefined, { timeoutMs: 60_000 });
+    service.publishWithWrongSignature(builtVersion, Buffer.concat([builtProgramPackage().pkg, Buffer.from("again")]));
     const found = await commandInPage(driver, "plugin:updater|check", { timeout: 5_000 });
     const offer = found.value as { rid: number; version: string } | null;
     assert.equal(offer?.version, builtVersion, JSON.stringify(found));
@@ -133,6 +140,29 @@ describe("an update whose signature does not match its package", () => {
     assert.equal(installed.digest(), original);
     assert.deepEqual(installed.entries(), ["sundew-notes"]);
     assert.equal(runningExecutable(process.pid), installed.executable);
+  });
+
+  test("the refused package is not fetched again: later checks of the same offer find no update", async () => {
+    const fetched = packageRequests();
+    for (let i = 0; i < 3; i++) assert.equal(await checkFinds(), null, `check ${i + 1}`);
+    assert.equal(packageRequests(), fetched);
+    assert.equal(installed.digest(), original);
+  });
+
+  test("a package that cannot be installed is downloaded once across several checks", async () => {
+    const { driver } = desktop.program;
+    // Signed and named as the stand-in signs every release, but no tarball: the install fails.
+    service.publish(builtVersion, Buffer.from("not an update package"));
+    const before = packageRequests();
+    const offer = (await checkFinds()) as { rid: number; version: string } | null;
+    assert.equal(offer?.version, builtVersion, "the new offer is found");
+    assert.deepEqual(await commandInPage(driver, "plugin:updater|download", { rid: offer.rid }), { value: null });
+    const installing = await commandInPage(driver, "plugin:updater|install", { rid: offer.rid });
+    assert.match(String(installing.error), /gzip/, JSON.stringify(installing));
+    for (let i = 0; i < 3; i++) assert.equal(await checkFinds(), null, `check ${i + 1} after the failure`);
+    assert.equal(packageRequests() - before, 1, JSON.stringify(service.requests()));
+    assert.equal(installed.digest(), original);
+    assert.deepEqual(installed.entries(), ["sundew-notes"]);
   });
 
   const nothingNewer: [string, () => void][] = [
