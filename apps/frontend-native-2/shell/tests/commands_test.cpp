@@ -299,6 +299,31 @@ TEST_F(PluginCommandsTest, HttpScopeAndOpenerScope) {
   EXPECT_EQ(attach.text, "Not allowed to open url mailto:a@example.com?attach=/etc/passwd");
 }
 
+// An update endpoint other than https is refused before anything is fetched, with the message the page shows.
+TEST(UpdaterCommands, AnEndpointWithoutTlsIsRefusedWithItsMessage) {
+  for (const char* endpoint : {"http://127.0.0.1:4203/api/update", "ftp://updates.example/api", "HTTP://updates.example/"}) {
+    testing::TempDir home;
+    LaunchOptions launch;
+    launch.folders = {home.path() / "data", home.path() / "cache", home.path() / "Downloads"};
+    AppContext context = build_context();
+    context.updater.endpoints = {endpoint};
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    plugins.push_back(make_updater_plugin());
+    AppHooks hooks;
+    hooks.invoke_handler = dispatch_app_command;
+    App app(std::move(context), std::move(plugins), std::move(hooks), std::move(launch));
+    ASSERT_TRUE(app.initialize_plugins());
+    FakeWindow window{"main"};
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    dispatch_message(app_router(app), window, Json{{"cmd", "plugin:updater|check"}, {"args", Json::object()}}.dump(),
+                     [promise](Result<std::string> r) { promise->set_value(r ? Answer{true, r.value()} : Answer{false, r.error()}); });
+    const Answer a = future.get();
+    EXPECT_FALSE(a.ok) << endpoint;
+    EXPECT_EQ(a.text, "The configured updater endpoint must use a secure protocol like `https`.") << endpoint;
+  }
+}
+
 TEST_F(PluginCommandsTest, AuthorizationValueSurvivesInClerkStore) {
   Answer a = call("plugin:clerk|get_client_authorization_header", Json::object());
   EXPECT_EQ(a.text, "null");
