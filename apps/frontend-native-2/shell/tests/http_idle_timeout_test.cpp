@@ -1,6 +1,7 @@
-// The HTTP client's idle time-out: a transfer that stops sending bytes ends in an error rather than
-// waiting for ever (update downloads rely on it), while one that answers completes. The servers are
-// `openssl s_server` processes on loopback with a certificate made for the test.
+// The HTTP client's idle time-out and size bound: a transfer that stops sending bytes ends in an error rather
+// than waiting for ever, and one longer than its bound ends as it arrives (update checks and downloads rely on
+// both), while one that answers within them completes. The servers are `openssl s_server` processes on
+// loopback with a certificate made for the test.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -83,13 +84,18 @@ class TlsServer {
   pid_t pid_ = -1;
 };
 
-TEST(HttpIdleTimeout, AStalledTransferFailsAndAnAnsweringOneCompletes) {
-  testing::TempDir dir;
+// A certificate for 127.0.0.1 in `dir` (cert.pem, key.pem).
+void make_certificate(const testing::TempDir& dir) {
   const std::string make_cert = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
                                 "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
                                 (dir.path() / "key.pem").string() + "' -out '" + (dir.path() / "cert.pem").string() +
                                 "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(make_cert.c_str()), 0);
+}
+
+TEST(HttpIdleTimeout, AStalledTransferFailsAndAnAnsweringOneCompletes) {
+  testing::TempDir dir;
+  make_certificate(dir);
 
   struct Case {
     const char* name;
@@ -107,6 +113,26 @@ TEST(HttpIdleTimeout, AStalledTransferFailsAndAnAnsweringOneCompletes) {
     if (result) EXPECT_EQ(result->status, 200) << c.name;
     else EXPECT_NE(result.error().find("timed out"), std::string::npos) << c.name << ": " << result.error();
   }
+}
+
+// A size bound (the updater's cap on manifests and packages) ends a longer answer while it arrives: the server's
+// status page announces no length, so only counting the bytes as they come can refuse it.
+TEST(HttpBodyLimit, AnAnswerLongerThanTheBoundFailsAndOneWithinItCompletes) {
+  testing::TempDir dir;
+  make_certificate(dir);
+  const TlsServer server(dir, true);
+  HttpRequestSpec spec;
+  spec.url = server.url();
+  spec.extra_ca_file = (dir.path() / "cert.pem").string();
+  spec.idle_timeout_s = 5;
+  spec.max_body_bytes = 1 << 20;
+  auto whole = http_perform(spec);
+  ASSERT_TRUE(whole) << whole.error();
+  ASSERT_GT(whole->body.size(), 64u);
+  spec.max_body_bytes = 64;
+  auto cut = http_perform(spec);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), "the answer of " + spec.url + " is larger than 64 bytes");
 }
 
 }  // namespace
