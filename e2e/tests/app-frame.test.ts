@@ -34,9 +34,12 @@ async function signInScreen(driver: WebDriver): Promise<void> {
 
 /** Presses "Restart" and returns a session on the program that comes back, once it shows the sign-in screen. */
 async function restart(app: RunningApp, driver: WebDriver): Promise<WebDriver> {
+  // Read before the press: the old process may be gone by the time the click returns, and the new one
+  // inherits the same address with the environment.
+  const address = inspectorAddress(app.pid);
   const pressedAt = Date.now();
   await chooseEndingItem(driver, "Restart");
-  const back = await attachToProgram(app.run, inspectorAddress(app.pid));
+  const back = await attachToProgram(app.run, address);
   await signInScreen(back);
   const loadedAt = await back.executeScript<number>("return performance.timeOrigin;");
   assert.ok(loadedAt > pressedAt, "the page was loaded anew after the press");
