@@ -1,9 +1,10 @@
 // How the program's cost grows with the workspace: start-up to the newest note ready to type, memory, the
 // open-note search, and writing many notes, each figure printed with its target and whether it is met.
 //   preparation  per workspace size of BENCH_SIZES (default 10,1000,10000), a new account signs up in the
-//                shell (local services, temporary data folders) and gets its personal workspace; then a second
-//                session of the same sync account (lib/fill-workspace.ts) writes the generated notes of about
-//                1 KB each with the workspace's own `newNote` and waits until the sync server holds them. One
+//                shell (local services, temporary data folders, the sync server in a process of its own) and
+//                gets its personal workspace; then further sessions of the same sync account, each a child
+//                process writing 500 (lib/fill-workspace.ts), write the generated notes of about 1 KB each
+//                with the workspace's own `newNote` and wait until the sync server holds them. One
 //                untimed launch of the shell reads the workspace from the sync server and opens the open-note
 //                search once, so every note is in the page's local store;
 //   start-up     BENCH_RUNS (default 3) launches of the shell on that profile, each timed from launch (a
@@ -139,10 +140,13 @@ async function localServices(): Promise<() => Promise<void>> {
     trustDevCa(loadDevSecrets());
     return async () => undefined;
   }
-  const { startLocalServices } = await import("../e2e/src/local-services.ts");
+  const { startLocalServicesWithSync } = await import("../e2e/src/local-services.ts");
   const dataDir = fs.mkdtempSync(path.join(work, "services-"));
   console.log("Starting the local services (waiting while another run holds their ports)...");
-  return startLocalServices(dataDir);
+  // The sync server keeps its store on disk, as a development run does, in a process of its own: with
+  // 10,000 notes its heap and its work would otherwise weigh on this process's timing of the page.
+  const services = await startLocalServicesWithSync(dataDir, path.join(dataDir, "sync", "sync.sqlite"), { ownProcess: true });
+  return services.stop;
 }
 
 /**

@@ -1,10 +1,28 @@
-// Fills a workspace with generated notes from a second session of the signed-in person's sync account (as if
-// written on another computer): the same records the page's `newNote` makes, sent to the sync server in one
-// go, so a workspace of 10,000 notes is made in minutes instead of through the page. The page then reads
-// them from the sync server on its next launch.
+// Fills a workspace with generated notes from further sessions of the signed-in person's sync account (as if
+// written on another computer), with the workspace's own `newNote`: the same records the page makes. The
+// page then reads them from the sync server on its next launch.
+//
+// The writing happens in child processes, each a fresh session writing one chunk of the notes and exiting:
+// a session's memory grows with every note it has written (each character of a text is a value of its own),
+// and its collections slow the writing down more and more, so one long session writes its 10,000th note
+// several times slower than its first. Chunks follow each other, so the notes list ends newest first.
+//
+// From a script: `fillWorkspace(pageSyncAccount(localStorage), workspaceId, count, console.log)`, or run
+//   npx tsx bench/lib/fill-workspace.ts <workspace id> <count>   (the account as JSON on standard input,
+//   {"accountID": ..., "accountSecret": ...}; the ids of the oldest and newest notes printed as JSON)
+import { fork } from "node:child_process";
+import fs from "node:fs";
+import { fileURLToPath } from "node:url";
 import { noteHtml } from "./workspace-probes.ts";
 
-const SYNC_URL = "ws://127.0.0.1:4200/?key=dev@sundew.local";
+const SYNC_URL = process.env.SUNDEW_BENCH_SYNC_URL ?? "ws://127.0.0.1:4200/?key=dev@sundew.local";
+/** Notes one session writes before the next takes over. */
+const CHUNK = Number(process.env.BENCH_FILL_CHUNK ?? 500);
+/** Notes written between two waits until the sync server holds them. */
+const SYNC_EVERY = 100;
+const SYNC_TIMEOUT_MS = 600_000;
+/** The argument that starts this module as a writer of one chunk. */
+const CHUNK_SWITCH = "--write-chunk";
 
 export interface SyncCredentials {
   accountID: string;
@@ -19,6 +37,19 @@ export function pageSyncAccount(localStorage: Record<string, string>): SyncCrede
   return { accountID, accountSecret };
 }
 
+/** One session's share: notes `from`..`to`, oldest first. */
+interface Chunk {
+  credentials: SyncCredentials;
+  workspaceId: string;
+  from: number;
+  to: number;
+}
+
+interface ChunkDone {
+  firstId: string;
+  lastId: string;
+}
+
 /**
  * Creates generated notes `1`..`count` (oldest first, so note `count` ends up newest) in the workspace with the
  * workspace's own `newNote`, as the person who made the workspace's first note, and waits until the sync server
@@ -30,6 +61,45 @@ export async function fillWorkspace(
   count: number,
   log: (line: string) => void,
 ): Promise<{ oldestId: string; newestId: string }> {
+  let oldestId = "";
+  let newestId = "";
+  const started = Date.now();
+  for (let from = 1; from <= count; from += CHUNK) {
+    const to = Math.min(count, from + CHUNK - 1);
+    const chunkStarted = Date.now();
+    const done = await inChildProcess({ credentials, workspaceId, from, to });
+    if (from === 1) oldestId = done.firstId;
+    newestId = done.lastId;
+    const seconds = (Date.now() - chunkStarted) / 1000;
+    log(`  ${to} of ${count} notes written and synced (${((Date.now() - started) / 1000).toFixed(1)} s; the last ${to - from + 1} in ${seconds.toFixed(1)} s)`);
+  }
+  return { oldestId, newestId };
+}
+
+function inChildProcess(chunk: Chunk): Promise<ChunkDone> {
+  const child = fork(fileURLToPath(import.meta.url), [CHUNK_SWITCH], {
+    execArgv: ["--import", "tsx"],
+    stdio: ["ignore", "inherit", "inherit", "ipc"],
+  });
+  return new Promise<ChunkDone>((resolve, reject) => {
+    let answer: ChunkDone | undefined;
+    let failure = "";
+    child.on("message", (message: { done?: ChunkDone; error?: string }) => {
+      if (message.done) answer = message.done;
+      else failure = message.error ?? "";
+    });
+    child.once("exit", (code) => {
+      if (answer) resolve(answer);
+      else reject(new Error(`writing notes ${chunk.from}-${chunk.to} failed (exit ${code}): ${failure}`));
+    });
+    child.send(chunk);
+  });
+}
+
+/** In a child process: one session writes its chunk, waits until the sync server holds it, and ends. */
+async function writeChunk({ credentials, workspaceId, from, to }: Chunk): Promise<ChunkDone> {
+  // Before the shared model loads: the origin of object identifiers the page is built with.
+  await import("../../services/src/notes-origin-setting.ts");
   const { startWorker } = await import("jazz-tools/worker");
   const { WebSocket } = await import("ws");
   const { Entry, SundewWorkspace } = await import("@sundew/jazz-schema");
@@ -48,23 +118,44 @@ export async function fillWorkspace(
       loadAs: worker,
     });
     if (!workspace.$isLoaded) throw new Error(`the workspace ${workspaceId} does not load`);
-    const first = workspace.notes[0];
+    // The oldest note is the one the workspace began with, made by its person.
+    const first = workspace.notes.at(-1);
     const intro = first ? await Entry.load(first.$jazz.id, { loadAs: worker }) : null;
     if (!intro?.$isLoaded) throw new Error("the workspace's first note does not load");
     const actions = workspaceActions({ clerkUserId: intro.creatorClerkUserId, workspace, loadAs: worker });
-    let oldestId = "";
-    let newestId = "";
-    const started = Date.now();
-    for (let n = 1; n <= count; n++) {
-      newestId = actions.newNote({ text: noteHtml(n) }).$jazz.id;
-      if (n === 1) oldestId = newestId;
-      if (n % 1000 === 0 || n === count) {
-        await worker.$jazz.waitForAllCoValuesSync({ timeout: 600_000 });
-        log(`  ${n} of ${count} notes written and synced (${((Date.now() - started) / 1000).toFixed(1)} s)`);
-      }
+    let firstId = "";
+    let lastId = "";
+    for (let n = from; n <= to; n++) {
+      lastId = actions.newNote({ text: noteHtml(n) }).$jazz.id;
+      if (n === from) firstId = lastId;
+      if ((n - from + 1) % SYNC_EVERY === 0 || n === to) await worker.$jazz.waitForAllCoValuesSync({ timeout: SYNC_TIMEOUT_MS });
     }
-    return { oldestId, newestId };
+    return { firstId, lastId };
   } finally {
     await shutdownWorker();
   }
+}
+
+const thisFile = fileURLToPath(import.meta.url);
+if (process.argv[1] === thisFile && process.argv[2] === CHUNK_SWITCH && process.send) {
+  process.once("message", (chunk: Chunk) => {
+    writeChunk(chunk).then(
+      (done) => process.send!({ done }, () => process.exit(0)),
+      (error: unknown) => process.send!({ error: error instanceof Error ? error.stack : String(error) }, () => process.exit(1)),
+    );
+  });
+} else if (process.argv[1] === thisFile) {
+  const [workspaceId, count] = process.argv.slice(2);
+  if (!workspaceId || !(Number(count) > 0)) {
+    console.error("usage: npx tsx bench/lib/fill-workspace.ts <workspace id> <count>  (the sync account as JSON on standard input)");
+    process.exit(2);
+  }
+  const credentials = JSON.parse(fs.readFileSync(0, "utf8")) as SyncCredentials;
+  fillWorkspace(credentials, workspaceId, Number(count), (line) => console.error(line)).then(
+    (ids) => console.log(JSON.stringify(ids)),
+    (error: unknown) => {
+      console.error(error);
+      process.exit(1);
+    },
+  );
 }

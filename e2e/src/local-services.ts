@@ -42,16 +42,25 @@ export interface LocalServices {
   startSync(): Promise<void>;
 }
 
+export interface SyncPlacement {
+  /** The sync server runs in a child process of its own (its memory and work apart from the caller's). */
+  ownProcess?: boolean;
+}
+
 /**
  * Starts the local services as `startLocalServices` does, with the sync server's store at `syncDbPath`
  * (":memory:" for none), so that a suite can take the sync server away and bring it back with its data.
  */
-export async function startLocalServicesWithSync(dataDir: string, syncDbPath: string): Promise<LocalServices> {
+export async function startLocalServicesWithSync(
+  dataDir: string,
+  syncDbPath: string,
+  placement: SyncPlacement = {},
+): Promise<LocalServices> {
   const deadline = Date.now() + PORT_WAIT_MS;
   const releaseLock = await whilePortTaken(holdPortsLock, deadline);
   try {
     // Another program (a development run of the services) may still hold the ports.
-    const services = await whilePortTaken(() => startOnce(dataDir, syncDbPath), deadline);
+    const services = await whilePortTaken(() => startOnce(dataDir, syncDbPath, placement), deadline);
     return {
       ...services,
       stop: async () => {
@@ -91,11 +100,13 @@ async function whilePortTaken<T>(start: () => Promise<T>, deadline: number): Pro
   }
 }
 
-async function startOnce(dataDir: string, syncDbPath: string): Promise<LocalServices> {
+async function startOnce(dataDir: string, syncDbPath: string, placement: SyncPlacement): Promise<LocalServices> {
   // Before the back end and the shared model load: the origin of object identifiers the page is built with.
   await import("../../services/src/notes-origin-setting.ts");
   const { loadDevSecrets, trustDevCa } = await import("../../services/src/secrets.ts");
-  const { startSyncServer } = await import("../../services/src/sync-server.ts");
+  const { startSyncServer: startInProcess } = await import("../../services/src/sync-server.ts");
+  const { startSyncServerProcess } = await import("../../services/src/sync-process.ts");
+  const startSyncServer = placement.ownProcess ? startSyncServerProcess : startInProcess;
   const { startAuthServer } = await import("../../services/src/auth/server.ts");
   const { startBackend } = await import("../../services/src/backend/server.ts");
   const secrets = loadDevSecrets();

@@ -6,7 +6,8 @@ import { WasmCrypto } from "cojson/crypto/WasmCrypto";
 import { createWebSocketPeer } from "cojson-transport-ws";
 import { WebSocket } from "ws";
 import { afterEach, describe, expect, it } from "vitest";
-import { startSyncServer, type SyncServer } from "../src/sync-server.ts";
+import { startSyncServer as startInProcess, type SyncServer, type SyncServerOptions } from "../src/sync-server.ts";
+import { startSyncServerProcess } from "../src/sync-process.ts";
 
 type Shared = RawCoMap<{ from1?: string; from2?: string }>;
 
@@ -35,7 +36,19 @@ function waitFor<T>(read: () => T | undefined, timeoutMs = 10_000): Promise<T> {
   });
 }
 
-describe("sync server", () => {
+const isRunning = (pid: number) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+describe.each<[string, (opts: SyncServerOptions) => Promise<SyncServer>]>([
+  ["in the caller's process", startInProcess],
+  ["in a process of its own", startSyncServerProcess],
+])("sync server %s", (_where, startSyncServer) => {
   const cleanups: Array<() => Promise<unknown> | void> = [];
   afterEach(async () => {
     while (cleanups.length) await cleanups.pop()!();
@@ -121,5 +134,16 @@ describe("sync server", () => {
       cleanups.push(() => server.stop());
       expect((await fetch(`http://127.0.0.1:${server.port}/health`)).status).toBe(200);
     });
+  });
+});
+
+describe("sync server in a process of its own", () => {
+  it("ends its process when stopped", async () => {
+    const server = await startSyncServerProcess({ port: 0, dbPath: ":memory:" });
+    expect(isRunning(server.pid)).toBe(true);
+    await server.stop();
+    expect(isRunning(server.pid)).toBe(false);
+    // A second stop of an ended server does nothing.
+    await server.stop();
   });
 });
