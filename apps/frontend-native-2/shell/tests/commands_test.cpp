@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "context/permissions.h"
 #include "core/text.h"
 #include "fake_window.h"
+#include "https_server.h"
 #include "plugins/plugins.h"
 #include "web_fixture.h"
 
@@ -134,46 +136,64 @@ TEST(ReplyText, OkAndErrorForms) {
   EXPECT_TRUE(err["error"].get<std::string>().starts_with("bad \"x\" "));
 }
 
-// The real plug-ins behind the real router, with the data and Downloads folders in a temporary home.
-class PluginCommandsTest : public ::testing::Test {
+// Sends one command through the application's router as the main window's page would, and waits for its answer;
+// `answered_on` receives the thread the answer came from.
+Answer call(App& app, std::string_view cmd, const Json& args, std::thread::id* answered_on = nullptr) {
+  FakeWindow window{"main"};
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto future = promise->get_future();
+  const std::string message = Json{{"cmd", cmd}, {"args", args}}.dump();
+  dispatch_message(app_router(app), window, message, [promise, answered_on](Result<std::string> r) {
+    if (answered_on) *answered_on = std::this_thread::get_id();
+    promise->set_value(r ? Answer{true, r.value()} : Answer{false, r.error()});
+  });
+  return future.get();
+}
+
+// Real plug-ins behind the real router, with the data, cache and Downloads folders in a temporary home.
+class AppCommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  // Starts an application with `plugins` (replacing one started before); `change` adjusts its context first.
+  void start(std::vector<std::unique_ptr<Plugin>> plugins, const std::function<void(AppContext&)>& change = {}) {
     // The folders are given to the application, not taken from the environment: GLib reads HOME
     // and the XDG folders once per process, so a later test would find an earlier test's folders.
-    downloads_ = home_.path() / "Downloads";
     LaunchOptions launch;
     launch.folders = {home_.path() / "data" / "app.sundew.notes", home_.path() / "cache" / "app.sundew.notes", downloads_};
+    AppContext context = build_context();
+    if (change) change(context);
+    AppHooks hooks;
+    hooks.invoke_handler = dispatch_app_command;
+    app_.reset();
+    app_ = std::make_unique<App>(std::move(context), std::move(plugins), std::move(hooks), std::move(launch));
+    auto started = app_->initialize_plugins();
+    ASSERT_TRUE(started) << started.error();
+  }
+  Answer call(std::string_view cmd, const Json& args, std::thread::id* answered_on = nullptr) {
+    return sundew::call(*app_, cmd, args, answered_on);
+  }
+
+  testing::TempDir home_;
+  std::filesystem::path downloads_ = home_.path() / "Downloads";
+  std::unique_ptr<App> app_;
+};
+
+// The page's file, opener, store, HTTP and sign-in commands.
+class PluginCommandsTest : public AppCommandsTest {
+ protected:
+  void SetUp() override {
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(make_fs_plugin());
     plugins.push_back(make_opener_plugin());
     plugins.push_back(make_store_plugin());
     plugins.push_back(make_http_plugin());
     plugins.push_back(make_auth_client_plugin());
-    AppHooks hooks;
-    hooks.invoke_handler = dispatch_app_command;
-    app_ = std::make_unique<App>(build_context(), std::move(plugins), std::move(hooks), std::move(launch));
-    ASSERT_TRUE(app_->initialize_plugins());
-  }
-  Answer call(std::string_view cmd, const Json& args, std::thread::id* answered_on = nullptr) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    const std::string message = Json{{"cmd", cmd}, {"args", args}}.dump();
-    dispatch_message(app_router(*app_), window_, message, [promise, answered_on](Result<std::string> r) {
-      if (answered_on) *answered_on = std::this_thread::get_id();
-      promise->set_value(r ? Answer{true, r.value()} : Answer{false, r.error()});
-    });
-    return future.get();
+    start(std::move(plugins));
   }
   static Json bytes(std::string_view s) { return Json{{"__sundew_bytes", base64_encode(s)}}; }
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
-
-  testing::TempDir home_;
-  std::filesystem::path downloads_;
-  FakeWindow window_{"main"};
-  std::unique_ptr<App> app_;
 };
 
 TEST_F(PluginCommandsTest, WriteFileIntoDownloads) {
@@ -299,29 +319,104 @@ TEST_F(PluginCommandsTest, HttpScopeAndOpenerScope) {
   EXPECT_EQ(attach.text, "Not allowed to open url mailto:a@example.com?attach=/etc/passwd");
 }
 
-// An update endpoint other than https is refused before anything is fetched, with the message the page shows.
-TEST(UpdaterCommands, AnEndpointWithoutTlsIsRefusedWithItsMessage) {
-  for (const char* endpoint : {"http://127.0.0.1:4203/api/update", "ftp://updates.example/api", "HTTP://updates.example/"}) {
-    testing::TempDir home;
-    LaunchOptions launch;
-    launch.folders = {home.path() / "data", home.path() / "cache", home.path() / "Downloads"};
-    AppContext context = build_context();
-    context.updater.endpoints = {endpoint};
+// The updater's check and download, against endpoints of the test.
+class UpdaterCommands : public AppCommandsTest {
+ protected:
+  void start_updater(const std::function<void(AppContext&)>& change) {
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(make_updater_plugin());
-    AppHooks hooks;
-    hooks.invoke_handler = dispatch_app_command;
-    App app(std::move(context), std::move(plugins), std::move(hooks), std::move(launch));
-    ASSERT_TRUE(app.initialize_plugins());
-    FakeWindow window{"main"};
-    auto promise = std::make_shared<std::promise<Answer>>();
-    auto future = promise->get_future();
-    dispatch_message(app_router(app), window, Json{{"cmd", "plugin:updater|check"}, {"args", Json::object()}}.dump(),
-                     [promise](Result<std::string> r) { promise->set_value(r ? Answer{true, r.value()} : Answer{false, r.error()}); });
-    const Answer a = future.get();
+    start(std::move(plugins), change);
+  }
+};
+
+// An update endpoint other than https is refused before anything is fetched, with the message the page shows.
+TEST_F(UpdaterCommands, AnEndpointWithoutTlsIsRefusedWithItsMessage) {
+  for (const char* endpoint : {"http://127.0.0.1:4203/api/update", "ftp://updates.example/api", "HTTP://updates.example/"}) {
+    start_updater([&](AppContext& c) { c.updater.endpoints = {endpoint}; });
+    const Answer a = call("plugin:updater|check", Json::object());
     EXPECT_FALSE(a.ok) << endpoint;
     EXPECT_EQ(a.text, "The configured updater endpoint must use a secure protocol like `https`.") << endpoint;
   }
+}
+
+// A manifest or package longer than the updater's bound is refused while it arrives, whether its length is
+// announced or not: the endpoint's answers go on until the updater hangs up, and it takes little of them.
+TEST_F(UpdaterCommands, OversizedManifestsAndPackagesAreRefusedWithoutReadingThemWhole) {
+  ASSERT_TRUE(testing::make_certificate(home_.path()));
+  testing::HttpsServer server(home_.path());
+  const AppContext defaults = build_context();
+  // What the loopback connection's buffers may hold beyond what the updater read. An answer whose announced
+  // length is over the bound is refused before its body is read; one without is read up to the bound.
+  constexpr uint64_t kBuffered = 48ull << 20;
+  static_assert(kBuffered < testing::HttpsServer::kSafetyBytes);
+  const auto most_sent = [&](const testing::HttpsAnswer& answer, uint64_t bound) {
+    return (answer.announced ? 0 : bound) + kBuffered;
+  };
+  const auto updater_with = [&](std::string_view manifest_path, uint64_t max_package_bytes) {
+    start_updater([&](AppContext& c) {
+      c.updater.endpoints = {server.url(manifest_path)};
+      c.updater.max_package_bytes = max_package_bytes;
+      c.extra_ca_file = (home_.path() / "cert.pem").string();
+    });
+  };
+  const auto too_large = [&](const std::string& path, uint64_t bound) {
+    return "the answer of " + server.url(path) + " is larger than " + std::to_string(bound) + " bytes";
+  };
+
+  struct ManifestCase {
+    const char* path;
+    testing::HttpsAnswer answer;
+  };
+  const std::string opening = R"({"version":"9.9.9","notes":")";
+  const ManifestCase manifests[] = {
+      {"/endless", {200, opening, true, std::nullopt}},
+      {"/announced", {200, opening, true, uint64_t(1) << 30}},
+  };
+  for (const ManifestCase& m : manifests) {
+    server.answer(m.path, m.answer);
+    updater_with(m.path, defaults.updater.max_package_bytes);
+    const Answer a = call("plugin:updater|check", Json::object());
+    EXPECT_FALSE(a.ok) << m.path;
+    EXPECT_EQ(a.text, too_large(m.path, defaults.updater.max_manifest_bytes)) << m.path;
+    EXPECT_EQ(server.requests(m.path), 1) << m.path;
+    EXPECT_LT(server.sent(m.path), most_sent(m.answer, defaults.updater.max_manifest_bytes)) << m.path;
+  }
+
+  struct PackageCase {
+    const char* name;
+    testing::HttpsAnswer answer;
+    uint64_t bound;
+  };
+  const PackageCase packages[] = {
+      // Over the updater's own bound, announced before the body comes.
+      {"/announced.tar.gz", {200, "", true, defaults.updater.max_package_bytes + 1}, defaults.updater.max_package_bytes},
+      // No length given: counted as it arrives (a lower bound, so the test need not take hundreds of megabytes).
+      {"/endless.tar.gz", {200, "", true, std::nullopt}, 4u << 20},
+  };
+  // Offers the package at `path` and downloads it with the bound `bound`.
+  const auto download = [&](const std::string& path, uint64_t bound) {
+    const Json manifest{{"version", "9.9.9"}, {"url", server.url(path)}, {"signature", "c2lnbmF0dXJl"}};
+    server.answer("/api/update", testing::HttpsAnswer::fixed(manifest.dump()));
+    updater_with("/api/update", bound);
+    const Answer found = call("plugin:updater|check", Json::object());
+    if (!found.ok) return found;
+    return call("plugin:updater|download", {{"rid", Json::parse(found.text).at("rid")}});
+  };
+  for (const PackageCase& p : packages) {
+    server.answer(p.name, p.answer);
+    const Answer a = download(p.name, p.bound);
+    EXPECT_FALSE(a.ok) << p.name;
+    EXPECT_EQ(a.text, too_large(p.name, p.bound)) << p.name;
+    EXPECT_EQ(server.requests(p.name), 1) << p.name;
+    EXPECT_LT(server.sent(p.name), most_sent(p.answer, p.bound)) << p.name;
+  }
+
+  // A package within the bound is taken whole and goes on to its signature check.
+  server.answer("/small.tar.gz", testing::HttpsAnswer::fixed(std::string(64 << 10, 'p')));
+  const Answer a = download("/small.tar.gz", 4u << 20);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.text, "invalid signature file");
+  EXPECT_EQ(server.sent("/small.tar.gz"), 64u << 10);
 }
 
 TEST_F(PluginCommandsTest, AuthorizationValueSurvivesInClerkStore) {

@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/http_client.h"
+#include "https_server.h"
 #include "web_fixture.h"
 
 namespace sundew {
@@ -84,18 +84,9 @@ class TlsServer {
   pid_t pid_ = -1;
 };
 
-// A certificate for 127.0.0.1 in `dir` (cert.pem, key.pem).
-void make_certificate(const testing::TempDir& dir) {
-  const std::string make_cert = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
-                                "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                (dir.path() / "key.pem").string() + "' -out '" + (dir.path() / "cert.pem").string() +
-                                "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(make_cert.c_str()), 0);
-}
-
 TEST(HttpIdleTimeout, AStalledTransferFailsAndAnAnsweringOneCompletes) {
   testing::TempDir dir;
-  make_certificate(dir);
+  ASSERT_TRUE(testing::make_certificate(dir.path()));
 
   struct Case {
     const char* name;
@@ -119,7 +110,7 @@ TEST(HttpIdleTimeout, AStalledTransferFailsAndAnAnsweringOneCompletes) {
 // status page announces no length, so only counting the bytes as they come can refuse it.
 TEST(HttpBodyLimit, AnAnswerLongerThanTheBoundFailsAndOneWithinItCompletes) {
   testing::TempDir dir;
-  make_certificate(dir);
+  ASSERT_TRUE(testing::make_certificate(dir.path()));
   const TlsServer server(dir, true);
   HttpRequestSpec spec;
   spec.url = server.url();

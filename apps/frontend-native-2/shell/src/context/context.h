@@ -47,6 +47,9 @@ struct UpdaterConfig {
   bool active = true;
   std::vector<std::string> endpoints;
   std::string pubkey;  // base64 text of a minisign public key file
+  // Bounds on what an endpoint may send: a manifest is a few hundred bytes, a package one executable.
+  uint64_t max_manifest_bytes = 1u << 20;
+  uint64_t max_package_bytes = 512ull << 20;
 };
 
 // The context record.

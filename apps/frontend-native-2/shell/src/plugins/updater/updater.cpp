@@ -29,9 +29,6 @@ constexpr std::string_view kTarget = "linux";
 constexpr std::string_view kArch = "x86_64";
 constexpr std::string_view kTargetKey = "linux-x86_64";
 constexpr long kDownloadIdleTimeoutS = 30;
-// Bounds on what an endpoint may send: a manifest is a few hundred bytes, a package one executable.
-constexpr uint64_t kMaxManifestBytes = 1u << 20;
-constexpr uint64_t kMaxPackageBytes = 512ull << 20;
 // A download that trickles a byte now and then still ends.
 constexpr long kDownloadDeadlineMs = 30L * 60 * 1000;
 constexpr std::string_view kInsecureEndpoint = "The configured updater endpoint must use a secure protocol like `https`.";
@@ -131,7 +128,7 @@ class UpdaterPlugin final : public Plugin {
     HttpRequestSpec spec;
     spec.url = endpoint_url(c.updater.endpoints[0], running);
     spec.timeout_ms = timeout_ms;
-    spec.max_body_bytes = kMaxManifestBytes;
+    spec.max_body_bytes = c.updater.max_manifest_bytes;
     spec.extra_ca_file = c.extra_ca_file;
     spec.headers = std::move(headers);
     spec.headers.emplace_back("Accept", "application/json");
@@ -225,7 +222,7 @@ class UpdaterPlugin final : public Plugin {
     // holding the updater in "downloading" for the life of the page.
     spec.idle_timeout_s = kDownloadIdleTimeoutS;
     spec.timeout_ms = kDownloadDeadlineMs;
-    spec.max_body_bytes = kMaxPackageBytes;
+    spec.max_body_bytes = c.updater.max_package_bytes;
     spec.headers = {{"Accept", "application/octet-stream"},
                     {"User-Agent", c.package.crate_name + "/" + c.package.version.to_string() + " updater"}};
     auto res = http_perform(spec);
