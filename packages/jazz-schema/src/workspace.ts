@@ -1,8 +1,9 @@
-import { co, z } from "jazz-tools";
+import { co, z, type Group } from "jazz-tools";
 import { Attachment } from "./attachment.ts";
 import { Chat } from "./chat.ts";
 import { migrateMember, migrateWorkspace } from "./migrations/workspace.ts";
 import { Collection, Entry, Quest, Tag } from "./notes.ts";
+import { RECORD_VERSIONS } from "./versions.ts";
 
 /** A user of a workspace; created by the back end, keyed by its user id in `members`. */
 export const SundewWorkspaceMember = co.map({
@@ -44,3 +45,43 @@ SundewWorkspace.withMigration(migrateWorkspace);
 
 export type SundewWorkspaceMember = co.loaded<typeof SundewWorkspaceMember>;
 export type SundewWorkspace = co.loaded<typeof SundewWorkspace>;
+
+/** A new member record owned by `owner`: an empty profile and no chats. */
+export function createMemberRecord(owner: Group, member: { name: string; clerkId: string; jazzAccountId: string }) {
+  return SundewWorkspaceMember.create(
+    {
+      version: RECORD_VERSIONS.SundewWorkspaceMember,
+      deleted: false,
+      name: member.name,
+      clerkId: member.clerkId,
+      jazzAccountId: member.jazzAccountId,
+      profile: co.richText().create("<p></p>", owner),
+      chats: co.list(Chat).create([], owner),
+    },
+    owner,
+  );
+}
+
+/** A new workspace record owned by `owner`, as the back end creates one: `members` keyed by user id, every list empty. */
+export function createWorkspaceRecord(
+  owner: Group,
+  workspace: { name: string; clerkId: string; members?: Record<string, SundewWorkspaceMember> },
+) {
+  return SundewWorkspace.create(
+    {
+      version: RECORD_VERSIONS.SundewWorkspace,
+      deleted: false,
+      name: workspace.name,
+      clerkId: workspace.clerkId,
+      members: co.record(z.string(), SundewWorkspaceMember).create(workspace.members ?? {}, owner),
+      invitatedEmails: co.list(z.string()).create([], owner),
+      activityFeed: co.feed(Entry).create([], owner),
+      notes: co.list(Entry).create([], owner),
+      tags: co.record(z.string(), Tag).create({}, owner),
+      collections: co.list(Collection).create([], owner),
+      quests: co.list(Quest).create([], owner),
+      attachments: co.feed(Attachment).create([], owner),
+    },
+    owner,
+  );
+}

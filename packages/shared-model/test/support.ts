@@ -1,17 +1,6 @@
-import { co, Group, z, type Account } from "jazz-tools";
+import { Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
-import {
-  Attachment,
-  Chat,
-  Collection,
-  Entry,
-  Quest,
-  RECORD_VERSIONS,
-  SundewAccount,
-  SundewWorkspace,
-  SundewWorkspaceMember,
-  Tag,
-} from "@sundew/jazz-schema";
+import { createMemberRecord, createWorkspaceRecord, SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
 import { workspaceActions, type WorkspaceWithLists } from "../src/index.ts";
 
 /** A fresh in-process sync server and one signed-in account. */
@@ -34,39 +23,9 @@ export async function createWorkspace(admin: Account, users: { account: Account;
   // Records can name the group as their owner once its members are loaded.
   await Group.load(owner.$jazz.id, { loadAs: admin });
   const members = Object.fromEntries(
-    users.map(({ account, clerkId }) => [
-      clerkId,
-      SundewWorkspaceMember.create(
-        {
-          version: RECORD_VERSIONS.SundewWorkspaceMember,
-          deleted: false,
-          name: clerkId,
-          clerkId,
-          jazzAccountId: account.$jazz.id,
-          profile: co.richText().create("<p></p>", owner),
-          chats: co.list(Chat).create([], owner),
-        },
-        owner,
-      ),
-    ]),
+    users.map(({ account, clerkId }) => [clerkId, createMemberRecord(owner, { name: clerkId, clerkId, jazzAccountId: account.$jazz.id })]),
   );
-  return SundewWorkspace.create(
-    {
-      version: RECORD_VERSIONS.SundewWorkspace,
-      deleted: false,
-      name: "Team",
-      clerkId: "org_team",
-      members: co.record(z.string(), SundewWorkspaceMember).create(members, owner),
-      invitatedEmails: co.list(z.string()).create([], owner),
-      activityFeed: co.feed(Entry).create([], owner),
-      notes: co.list(Entry).create([], owner),
-      tags: co.record(z.string(), Tag).create({}, owner),
-      collections: co.list(Collection).create([], owner),
-      quests: co.list(Quest).create([], owner),
-      attachments: co.feed(Attachment).create([], owner),
-    },
-    owner,
-  );
+  return createWorkspaceRecord(owner, { name: "Team", clerkId: "org_team", members });
 }
 
 /** The workspace loaded as `account` with its lists, as screens hand it to the actions. */

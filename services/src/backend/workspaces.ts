@@ -1,15 +1,5 @@
-import { Account, co, Group, z } from "jazz-tools";
-import {
-  Attachment,
-  Chat,
-  Collection,
-  Entry,
-  Quest,
-  RECORD_VERSIONS,
-  SundewWorkspace,
-  SundewWorkspaceMember,
-  Tag,
-} from "@sundew/jazz-schema";
+import { Account, Group } from "jazz-tools";
+import { createMemberRecord, createWorkspaceRecord, SundewWorkspace } from "@sundew/jazz-schema";
 
 /** A person to list in a workspace's members. */
 export interface MemberSpec {
@@ -39,45 +29,15 @@ export class WorkspaceRecords {
     return account.$isLoaded ? account : null;
   }
 
-  private member(owner: Group, m: MemberSpec) {
-    return SundewWorkspaceMember.create(
-      {
-        version: RECORD_VERSIONS.SundewWorkspaceMember,
-        deleted: false,
-        name: m.name,
-        clerkId: m.clerkId,
-        jazzAccountId: m.jazzAccountId,
-        profile: co.richText().create("<p></p>", owner),
-        chats: co.list(Chat).create([], owner),
-      },
-      owner,
-    );
-  }
-
   /** Creates a workspace whose group lets its members write; returns its id once the sync server has it. */
   async create(name: string, clerkId: string, members: Array<MemberSpec & { account: Account }>): Promise<string> {
     const owner = Group.create({ owner: this.worker });
     for (const m of members) owner.addMember(m.account, "writer");
-    const workspace = SundewWorkspace.create(
-      {
-        version: RECORD_VERSIONS.SundewWorkspace,
-        deleted: false,
-        name,
-        clerkId,
-        members: co.record(z.string(), SundewWorkspaceMember).create(
-          Object.fromEntries(members.map((m) => [m.clerkId, this.member(owner, m)])),
-          owner,
-        ),
-        invitatedEmails: co.list(z.string()).create([], owner),
-        activityFeed: co.feed(Entry).create([], owner),
-        notes: co.list(Entry).create([], owner),
-        tags: co.record(z.string(), Tag).create({}, owner),
-        collections: co.list(Collection).create([], owner),
-        quests: co.list(Quest).create([], owner),
-        attachments: co.feed(Attachment).create([], owner),
-      },
-      owner,
-    );
+    const workspace = createWorkspaceRecord(owner, {
+      name,
+      clerkId,
+      members: Object.fromEntries(members.map((m) => [m.clerkId, createMemberRecord(owner, m)])),
+    });
     await this.worker.$jazz.waitForAllCoValuesSync();
     return workspace.$jazz.id;
   }
@@ -109,7 +69,7 @@ export class WorkspaceRecords {
     if (existing) {
       existing.$jazz.set("deleted", false);
       existing.$jazz.set("jazzAccountId", m.jazzAccountId);
-    } else workspace.members.$jazz.set(m.clerkId, this.member(owner, m));
+    } else workspace.members.$jazz.set(m.clerkId, createMemberRecord(owner, m));
     const joined = new Set((m.emails ?? []).map((email) => email.trim().toLowerCase()));
     if (workspace.invitatedEmails.some((email) => joined.has(email.toLowerCase()))) {
       workspace.invitatedEmails.$jazz.remove((email) => joined.has(email.toLowerCase()));

@@ -1,10 +1,9 @@
 // @vitest-environment node
 import { getLogger } from "@logtape/logtape";
-import { Attachment, Collection, Entry, Quest, RECORD_VERSIONS, SundewAccount, SundewWorkspace, Tag } from "@sundew/jazz-schema";
+import { Attachment, Collection, createWorkspaceRecord, Entry, Quest, RECORD_VERSIONS, SundewAccount, SundewWorkspace, Tag } from "@sundew/jazz-schema";
 import { co, Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { beforeEach, describe, expect, it } from "vitest";
-import { newWorkspace } from "@/test-support/workspace-records";
 import { workspaceActionsKey } from "@/state/workspace-actions";
 import { openUserNote, workspaceIndexKey } from "@/state/workspace-index";
 
@@ -25,7 +24,7 @@ async function workspaceWithMe() {
   const owner = Group.create({ owner: admin });
   owner.addMember(me, "writer");
   await Group.load(owner.$jazz.id, { loadAs: admin });
-  return newWorkspace(owner, "Team", "org_team");
+  return createWorkspaceRecord(owner, { name: "Team", clerkId: "org_team" });
 }
 
 /** A note by `creator`, owned by `owner` (a group `me` may not read makes it fail to load for `me`). */

@@ -1,17 +1,7 @@
 // Records and rendering for the tests of tags, collections and todo items: an in-process sync
 // server, one signed-in account, a workspace as the back end creates it, and the workspace
 // route of the application around the component under test.
-import {
-  Attachment,
-  Collection,
-  Entry,
-  Quest,
-  RECORD_VERSIONS,
-  SundewAccount,
-  SundewWorkspace,
-  SundewWorkspaceMember,
-  Tag,
-} from "@sundew/jazz-schema";
+import { createWorkspaceRecord, SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
 import { workspaceActions, type WorkspaceActions, type WorkspaceWithLists } from "@sundew/shared-model";
 import {
   createMemoryHistory,
@@ -23,7 +13,7 @@ import {
   type AnyRouter,
 } from "@tanstack/react-router";
 import { act, render } from "@testing-library/react";
-import { co, Group, z } from "jazz-tools";
+import { Group } from "jazz-tools";
 import { createJazzTestAccount, JazzTestProvider, setupJazzTestSync } from "jazz-tools/react/testing";
 import type { ReactNode } from "react";
 import { Toaster } from "@/components/ui/toaster";
@@ -45,23 +35,7 @@ export async function createTestWorkspace(): Promise<TestWorkspace> {
   await setupJazzTestSync();
   const me = await createJazzTestAccount({ isCurrentActiveAccount: true, AccountSchema: SundewAccount });
   const owner = Group.create({ owner: me });
-  const created = SundewWorkspace.create(
-    {
-      version: RECORD_VERSIONS.SundewWorkspace,
-      deleted: false,
-      name: "Mine",
-      clerkId: TEST_USER,
-      members: co.record(z.string(), SundewWorkspaceMember).create({}, owner),
-      invitatedEmails: co.list(z.string()).create([], owner),
-      activityFeed: co.feed(Entry).create([], owner),
-      notes: co.list(Entry).create([], owner),
-      tags: co.record(z.string(), Tag).create({}, owner),
-      collections: co.list(Collection).create([], owner),
-      quests: co.list(Quest).create([], owner),
-      attachments: co.feed(Attachment).create([], owner),
-    },
-    owner,
-  );
+  const created = createWorkspaceRecord(owner, { name: "Mine", clerkId: TEST_USER });
   const workspace = await SundewWorkspace.load(created.$jazz.id, {
     resolve: { activityFeed: true, notes: true, tags: true, collections: true, quests: true, attachments: true },
     loadAs: me,

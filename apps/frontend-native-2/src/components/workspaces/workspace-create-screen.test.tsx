@@ -1,4 +1,4 @@
-import { SundewAccount, type SundewWorkspace } from "@sundew/jazz-schema";
+import { createWorkspaceRecord, SundewAccount, type SundewWorkspace } from "@sundew/jazz-schema";
 import { resultError, resultOk } from "@sundew/utils";
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import {
@@ -13,7 +13,6 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { JazzTestProvider } from "jazz-tools/react/testing";
 import { Group } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
-import { newWorkspace } from "@/test-support/workspace-records";
 import { workspaceIdsOf } from "./sync-workspaces.ts";
 import { WorkspaceCreateScreen } from "./workspace-create-screen.tsx";
 
@@ -99,7 +98,7 @@ describe("the creation screen", () => {
   });
 
   it("creates with the typed name for the owner, links the workspace into the root and opens it", async () => {
-    const fresh = newWorkspace(Group.create({ owner: me }), "Home", "user_me");
+    const fresh = createWorkspaceRecord(Group.create({ owner: me }), { name: "Home", clerkId: "user_me" });
     createWorkspace.mockResolvedValue(fresh.$jazz.id);
     load.mockResolvedValue(resultOk(fresh));
     const router = await renderCreate({ clerkId: "user_me" });
@@ -112,7 +111,7 @@ describe("the creation screen", () => {
   });
 
   it('"Try again" after a failed load links the returned workspace without creating another', async () => {
-    const fresh = newWorkspace(Group.create({ owner: me }), "New workspace", "user_me");
+    const fresh = createWorkspaceRecord(Group.create({ owner: me }), { name: "New workspace", clerkId: "user_me" });
     createWorkspace.mockResolvedValue(fresh.$jazz.id);
     load.mockResolvedValueOnce(resultError("Workspace not found"));
     const router = await renderCreate();

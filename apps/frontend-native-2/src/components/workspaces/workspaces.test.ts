@@ -1,10 +1,9 @@
-import { SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
+import { createWorkspaceRecord, SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
 import { resultError, resultOk, type Result } from "@sundew/utils";
 import { Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { loadWorkspace, LOAD_WORKSPACE_RETRIES } from "./load-workspace.ts";
 import { dedupeWorkspaces, syncWorkspaces, workspaceIdsOf, type RootWorkspaces } from "./sync-workspaces.ts";
-import { newWorkspace } from "@/test-support/workspace-records";
 import { splitWorkspaceLists } from "./workspace-lists.ts";
 import { WorkspaceFormSchema } from "./workspace-form-schema.ts";
 
@@ -25,7 +24,7 @@ afterEach(() => {
 function backEndWorkspace(name: string, clerkId = "user_me", { readable = true } = {}) {
   const group = Group.create({ owner: backEnd });
   if (readable) group.addMember(me, "writer");
-  return { workspace: newWorkspace(group, name, clerkId), group };
+  return { workspace: createWorkspaceRecord(group, { name, clerkId }), group };
 }
 
 async function myWorkspaces(): Promise<RootWorkspaces> {
