@@ -1,5 +1,14 @@
 import { co } from "jazz-tools";
-import { Attachment, ChatConfig, SdFile, SdImage } from "../src/index.ts";
+import {
+  Attachment,
+  ChatConfig,
+  createMemberRecord,
+  createWorkspaceRecord,
+  RECORD_VERSIONS,
+  SdFile,
+  SdImage,
+  SundewWorkspace,
+} from "../src/index.ts";
 import { groupWith, otherAccount, signedInAccount, synced } from "./support.ts";
 
 test("an attachment loads as the kind its record is", async () => {
@@ -45,4 +54,44 @@ test("contextNoteIds is one value: of two concurrent edits the later one wins wh
 
   await vi.waitFor(() => expect(config.contextNoteIds).toEqual(["theirs"]));
   expect(theirs.contextNoteIds).toEqual(["theirs"]);
+});
+
+test("a new workspace is of the current version, and a writer of its group reads its members and every list", async () => {
+  const me = await signedInAccount();
+  const other = await otherAccount();
+  const owner = await groupWith(me, other);
+  const member = createMemberRecord(owner, { name: "Other", clerkId: "user_other", jazzAccountId: other.$jazz.id });
+  const created = createWorkspaceRecord(owner, { name: "Team", clerkId: "org_team", members: { user_other: member } });
+  await synced(me);
+
+  const theirs = await SundewWorkspace.load(created.$jazz.id, {
+    resolve: {
+      members: { $each: { profile: true, chats: true } },
+      invitatedEmails: true,
+      activityFeed: true,
+      notes: true,
+      tags: true,
+      collections: true,
+      quests: true,
+      attachments: true,
+    },
+    loadAs: other,
+  });
+  assert(theirs.$isLoaded);
+  expect([theirs.version, theirs.deleted, theirs.name, theirs.clerkId]).toEqual([RECORD_VERSIONS.SundewWorkspace, false, "Team", "org_team"]);
+  const them = theirs.members.user_other;
+  expect([them.version, them.deleted, them.name, them.clerkId, them.jazzAccountId]).toEqual([
+    RECORD_VERSIONS.SundewWorkspaceMember,
+    false,
+    "Other",
+    "user_other",
+    other.$jazz.id,
+  ]);
+  expect([them.profile.toString(), them.chats.length]).toEqual(["<p></p>", 0]);
+  expect([theirs.invitatedEmails, theirs.notes, theirs.collections, theirs.quests].map((list) => list.length)).toEqual([0, 0, 0, 0]);
+  expect(Object.keys(theirs.tags)).toEqual([]);
+  // Nothing is owned by another group: the records are shared through the workspace's group alone.
+  for (const record of [theirs, them, them.profile, them.chats, theirs.notes, theirs.tags, theirs.attachments]) {
+    expect(record.$jazz.owner.$jazz.id).toBe(owner.$jazz.id);
+  }
 });
