@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <glib.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -339,8 +341,35 @@ TEST_F(UpdaterCommands, AnEndpointWithoutTlsIsRefusedWithItsMessage) {
   }
 }
 
+// `opening` followed by `filler` bytes of 'x', gzip-compressed: a small answer that decodes to a large one.
+std::string gzipped(std::string_view opening, size_t filler) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const std::string chunk(1 << 20, 'x');
+  std::string out;
+  char buf[1 << 16];
+  const auto feed = [&](std::string_view in, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = uInt(in.size());
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buf);
+      z.avail_out = sizeof buf;
+      deflate(&z, flush);
+      out.append(buf, sizeof buf - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(opening, Z_NO_FLUSH);
+  for (size_t left = filler; left > 0; left -= std::min(left, chunk.size())) {
+    feed(std::string_view(chunk).substr(0, std::min(left, chunk.size())), Z_NO_FLUSH);
+  }
+  feed({}, Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
 // A manifest or package longer than the updater's bound is refused while it arrives, whether its length is
-// announced or not: the endpoint's answers go on until the updater hangs up, and it takes little of them.
+// announced or not, or once decoded: the endpoint's answers go on until the updater hangs up, and it takes
+// little of them.
 TEST_F(UpdaterCommands, OversizedManifestsAndPackagesAreRefusedWithoutReadingThemWhole) {
   ASSERT_TRUE(testing::make_certificate(home_.path()));
   testing::HttpsServer server(home_.path());
@@ -368,9 +397,12 @@ TEST_F(UpdaterCommands, OversizedManifestsAndPackagesAreRefusedWithoutReadingThe
     testing::HttpsAnswer answer;
   };
   const std::string opening = R"({"version":"9.9.9","notes":")";
+  const std::string bomb = gzipped(opening, 64u << 20);
   const ManifestCase manifests[] = {
-      {"/endless", {200, opening, true, std::nullopt}},
-      {"/announced", {200, opening, true, uint64_t(1) << 30}},
+      {"/endless", {200, opening, true, std::nullopt, ""}},
+      {"/announced", {200, opening, true, uint64_t(1) << 30, ""}},
+      // Its announced length is the compressed one, well within the bound; what it decodes to is not.
+      {"/compressed", {200, bomb, false, bomb.size(), "gzip"}},
   };
   for (const ManifestCase& m : manifests) {
     server.answer(m.path, m.answer);
@@ -389,9 +421,9 @@ TEST_F(UpdaterCommands, OversizedManifestsAndPackagesAreRefusedWithoutReadingThe
   };
   const PackageCase packages[] = {
       // Over the updater's own bound, announced before the body comes.
-      {"/announced.tar.gz", {200, "", true, defaults.updater.max_package_bytes + 1}, defaults.updater.max_package_bytes},
+      {"/announced.tar.gz", {200, "", true, defaults.updater.max_package_bytes + 1, ""}, defaults.updater.max_package_bytes},
       // No length given: counted as it arrives (a lower bound, so the test need not take hundreds of megabytes).
-      {"/endless.tar.gz", {200, "", true, std::nullopt}, 4u << 20},
+      {"/endless.tar.gz", {200, "", true, std::nullopt, ""}, 4u << 20},
   };
   // Offers the package at `path` and downloads it with the bound `bound`.
   const auto download = [&](const std::string& path, uint64_t bound) {

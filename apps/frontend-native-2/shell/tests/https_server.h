@@ -34,16 +34,17 @@ inline bool make_certificate(const std::filesystem::path& dir) {
 
 // What a path answers. An endless answer follows `body` with filler bytes until the client closes the
 // connection (or `kSafetyBytes` went out, so a client without a bound still ends); `announced` is the
-// Content-Length sent, none for an answer that ends when the connection does.
+// Content-Length sent, none for an answer that ends when the connection does; `encoding` the Content-Encoding.
 struct HttpsAnswer {
   int status = 200;
   std::string body;
   bool endless = false;
   std::optional<uint64_t> announced;
+  std::string encoding;
 
   static HttpsAnswer fixed(std::string body) {
     const uint64_t size = body.size();
-    return HttpsAnswer{200, std::move(body), false, size};
+    return HttpsAnswer{200, std::move(body), false, size, ""};
   }
 };
 
@@ -124,7 +125,7 @@ class HttpsServer {
     const size_t start = request.find(' ') + 1;
     std::string path = request.substr(start, request.find(' ', start) - start);
     path = path.substr(0, path.find('?'));
-    HttpsAnswer answer{404, "not found", false, 9};
+    HttpsAnswer answer{404, "not found", false, 9, ""};
     {
       std::lock_guard lock(mutex_);
       ++requests_[path];
@@ -132,6 +133,7 @@ class HttpsServer {
     }
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\nConnection: close\r\n";
     if (answer.announced) head += "Content-Length: " + std::to_string(*answer.announced) + "\r\n";
+    if (!answer.encoding.empty()) head += "Content-Encoding: " + answer.encoding + "\r\n";
     head += "\r\n";
     if (!write_all(ssl, head)) return;
     if (!send_body(ssl, path, answer.body)) return;
