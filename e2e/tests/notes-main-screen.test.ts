@@ -1,13 +1,14 @@
 // The main screen: a new note from the keyboard, its card in "My notes", the "Open note" search,
-// the markdown download into Downloads, the deletion that opens the newest remaining note, and the deletion
-// of the last note, which leaves a fresh empty one.
+// the markdown download into Downloads, the deletion that opens the newest remaining note, the deletion
+// of the last note, which leaves a fresh empty one, and a later start, which opens the newest note it kept and
+// moves on to the newest live one when the kept one was deleted meanwhile.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { describe } from "node:test";
 import { Key, type WebDriver } from "selenium-webdriver";
 import { button, signUpWithPersonalWorkspace, withLocalServices, visible, waitFor, withRunningApp } from "../src/index.ts";
-import { chord, intoEditor, newNote, noteReads, typeKeys } from "../src/editor-notes.ts";
+import { chord, intoEditor, newNote, noteReads, shutdownAndStartAgain, typeKeys } from "../src/editor-notes.ts";
 import { listedTitles, noteMenuItem, openNoteState as openNote } from "../src/mainscreen-people.ts";
 
 /** "Delete note" in the open note's settings menu, confirmed with "Continue". */
@@ -26,6 +27,7 @@ describe("Notes on the main screen", () => {
   const suite = withRunningApp("notes-main-screen");
   let meetingId = "";
   let weeklyId = "";
+  let freshId = "";
 
   suite.step("a new user lands on the first note of a new personal workspace", async (app) => {
     await signUpWithPersonalWorkspace(app.driver, `notes.${Date.now()}@example.com`);
@@ -120,7 +122,7 @@ describe("Notes on the main screen", () => {
     await waitFor("the introduction note alone in the list", async () => (await listedTitles(driver)).join() === "Welcome to sundew");
 
     await deleteOpenNote(driver, "Welcome to sundew");
-    const freshId = await waitFor("a fresh note to open", async () => {
+    freshId = await waitFor("a fresh note to open", async () => {
       const { entryId } = await openNote(driver);
       return entryId !== introId ? entryId : undefined;
     });
@@ -132,5 +134,22 @@ describe("Notes on the main screen", () => {
     await typeKeys(driver, "Fresh start");
     await waitFor('"Fresh start" alone in the list', async () => (await listedTitles(driver)).join() === "Fresh start", { timeoutMs: 30_000 });
     assert.equal((await openNote(driver)).entryId, freshId);
+  });
+
+  suite.step("a later start opens the newest live note when the note kept from the last session was deleted meanwhile", async (app) => {
+    const keptKeys = `Object.keys(localStorage).filter((key) => key.startsWith("newestNote:"))`;
+    const kept = await app.driver.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
+    assert.deepEqual(kept, [freshId], "the page keeps the note it wrote last as the newest");
+    // As if the kept note had been deleted on another computer since: it names the deleted "Weekly sync".
+    await app.driver.executeScript(`for (const key of ${keptKeys}) localStorage.setItem(key, JSON.stringify(arguments[0]));`, weeklyId);
+    const again = await shutdownAndStartAgain(app, app.driver);
+    try {
+      await waitFor("the newest live note to open", async () => (await openNote(again)).entryId === freshId, { timeoutMs: 60_000 });
+      await noteReads(again, ["Fresh start"], "the newest live note's text", 30_000);
+      const keptNow = await again.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
+      assert.deepEqual(keptNow, [freshId], "the start keeps the note the list named");
+    } finally {
+      await again.quit();
+    }
   });
 });

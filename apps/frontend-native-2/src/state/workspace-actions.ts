@@ -1,9 +1,10 @@
 import { useQuery } from "@tanstack/react-query";
 import { SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
-import { workspaceActions } from "@sundew/shared-model";
+import { workspaceActions, type WorkspaceActions } from "@sundew/shared-model";
 import type { Account } from "jazz-tools";
 import { useAccount } from "jazz-tools/react";
 import { logger } from "@/logger";
+import { forgetNote, rememberNote } from "@/state/remembered-note";
 import { useCurrentUser } from "@/state/use-current-user";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 
@@ -20,7 +21,20 @@ export async function loadWorkspaceActions({ clerkUserId, workspaceId, loadAs }:
     resolve: { activityFeed: true, collections: true, notes: true, tags: true, quests: true, attachments: true },
   });
   if (!workspace.$isLoaded) throw new Error("Could not load workspace");
-  return workspaceActions({ loadAs, clerkUserId, workspace });
+  const actions = workspaceActions({ loadAs, clerkUserId, workspace });
+  // A note the user writes is the user's newest; a deleted one no longer is: the next start opens the right one.
+  return {
+    ...actions,
+    newNote: (args?: { text?: string }) => {
+      const note = actions.newNote(args);
+      rememberNote(workspaceId, clerkUserId, note.$jazz.id);
+      return note;
+    },
+    deleteNote: async (args: { noteId: string }) => {
+      forgetNote(workspaceId, clerkUserId, args.noteId);
+      await actions.deleteNote(args);
+    },
+  } satisfies WorkspaceActions;
 }
 
 /**

@@ -1,9 +1,10 @@
 // @vitest-environment node
 import { getLogger } from "@logtape/logtape";
-import { Attachment, Collection, createWorkspaceRecord, Entry, Quest, RECORD_VERSIONS, SundewAccount, SundewWorkspace, Tag } from "@sundew/jazz-schema";
-import { co, Group, type Account } from "jazz-tools";
+import { createWorkspaceRecord, Entry, SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
+import { Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { beforeEach, describe, expect, it } from "vitest";
+import { noteRecord } from "@/test-support/note-records";
 import { workspaceActionsKey } from "@/state/workspace-actions";
 import { openUserNote, workspaceIndexKey } from "@/state/workspace-index";
 
@@ -27,22 +28,7 @@ async function workspaceWithMe() {
   return createWorkspaceRecord(owner, { name: "Team", clerkId: "org_team" });
 }
 
-/** A note by `creator`, owned by `owner` (a group `me` may not read makes it fail to load for `me`). */
-function note(owner: Group, creator: string, { deleted = false, text = "<p>note</p>" } = {}) {
-  return Entry.create(
-    {
-      version: RECORD_VERSIONS.Entry,
-      deleted,
-      text: co.richText().create(text, owner),
-      tags: co.list(Tag).create([], owner),
-      collections: co.list(Collection).create([], owner),
-      quests: co.list(Quest).create([], owner),
-      attachments: co.list(Attachment).create([], owner),
-      creatorClerkUserId: creator,
-    },
-    owner,
-  );
-}
+const note = noteRecord;
 
 async function openAsMe(workspaceId: string) {
   return openUserNote({ workspaceId, clerkUserId: ME, me, log });
