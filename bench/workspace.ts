@@ -175,7 +175,7 @@ async function prepareProfile(app: RunningAppType, noteCount: number, fill: "pag
     await waitFor("the prepared program to end", () => !app.running, { timeoutMs: 30_000 });
     const started = Date.now();
     ({ newestId, oldestId } = await fillWorkspace(pageSyncAccount(localStorage), workspaceId, noteCount, (line) => console.log(line)));
-    console.log(`Prepared ${noteCount} notes in ${((Date.now() - started) / 1000).toFixed(1)} s (written from a second session and synced).`);
+    console.log(`Prepared ${noteCount} notes in ${((Date.now() - started) / 1000).toFixed(1)} s (written by sessions in child processes and synced).`);
   }
   return { noteCount, workspaceId, newestId, oldestId, newestTitle: noteTitle(noteCount), localStorage, authorization };
 }

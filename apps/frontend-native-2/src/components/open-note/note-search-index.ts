@@ -1,9 +1,9 @@
-import { SundewWorkspace } from "@sundew/jazz-schema";
-import type { Account } from "jazz-tools";
+import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
+import type { Account, co } from "jazz-tools";
 import { logger } from "@/logger";
 import { indexedDbKeptEntries } from "./kept-entries";
 import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
-import { sliceCheckpoint } from "./page-slices";
+import { sliceCheckpoint, yieldToPage } from "./page-slices";
 import { SearchWorkerClient, type NoteSearcherPart, type SearchWorkerEndpoint } from "./searcher-parts";
 
 /** Runs one build phase and logs its duration as a metric record. */
@@ -98,25 +98,43 @@ export function textVersion(text: VersionedText): string | undefined {
   return `${text.$jazz.id}:${transactions}`;
 }
 
+/** Notes whose texts load together: each loaded text is taken in at once, so a few at a time keep the page free. */
+export const NOTES_PER_LOAD = 8;
+
+/** A note with its text, or null where it cannot be loaded. */
+type LoadedNote = co.loaded<typeof Entry, { text: true }> | null;
+
+/**
+ * The notes of the list, in its order, with their texts: a few at a time, the page given its turn between
+ * them, instead of the whole workspace resolved in one go (which takes every text in within one task).
+ */
+export async function loadNotesInSlices(ids: readonly string[], loadAs: Account, perLoad = NOTES_PER_LOAD): Promise<LoadedNote[]> {
+  const notes: LoadedNote[] = [];
+  for (let start = 0; start < ids.length; start += perLoad) {
+    const batch = await Promise.all(
+      ids.slice(start, start + perLoad).map((id) => Entry.load(id, { loadAs, resolve: { text: true } })),
+    );
+    for (const note of batch) notes.push(note.$isLoaded ? note : null);
+    await yieldToPage();
+  }
+  return notes;
+}
+
 /** Loads every note of the workspace and builds its search; fails with "Workspace not found". */
 export async function buildFuzzySearch(account: Account, workspaceId: string): Promise<NoteSearch> {
-  const workspace = await timed("fuzzy-index-load-ws", async () => {
-    const loaded = await SundewWorkspace.load(workspaceId, {
-      loadAs: account,
-      resolve: { notes: { $each: { text: true, $onError: "catch" } } },
-    });
+  const notes = await timed("fuzzy-index-load-ws", async () => {
+    const loaded = await SundewWorkspace.load(workspaceId, { loadAs: account, resolve: { notes: true } });
     if (!loaded.$isLoaded) throw new Error("Workspace not found");
-    return loaded;
+    const ids = Array.from(loaded.notes.$jazz.refs, (ref) => ref.id);
+    return loadNotesInSlices(ids, account);
   });
   const index = indexFor(account, workspaceId);
   const { entries } = await timed(
     "fuzzy-index-parse-notes",
     async () =>
       index.entries(
-        await readNotes(workspace.notes, (note) =>
-          note?.$isLoaded
-            ? { id: note.$jazz.id, deleted: note.deleted, version: textVersion(note.text), html: () => note.text.toString() }
-            : null,
+        await readNotes(notes, (note) =>
+          note ? { id: note.$jazz.id, deleted: note.deleted, version: textVersion(note.text), html: () => note.text.toString() } : null,
         ),
       ),
     ({ converted }) => ({ converted }),

@@ -1,0 +1,60 @@
+import { createWorkspaceRecord, SundewAccount } from "@sundew/jazz-schema";
+import { Group, type Account } from "jazz-tools";
+import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
+import { beforeEach, describe, expect, it } from "vitest";
+import { noteRecord } from "@/test-support/note-records";
+import { createNoteSearch, indexEntriesForNotes } from "./note-search";
+import { buildFuzzySearch, loadNotesInSlices } from "./note-search-index";
+
+let me: Account;
+let createdElsewhere: Account;
+
+beforeEach(async () => {
+  await setupJazzTestSync();
+  me = await createJazzTestAccount({ isCurrentActiveAccount: true, AccountSchema: SundewAccount });
+  createdElsewhere = await createJazzTestAccount({ AccountSchema: SundewAccount });
+});
+
+const note = (owner: Group, text: string, deleted: boolean) => noteRecord(owner, "user_me", { text, deleted });
+
+const HTML = [
+  "<h1>Weekly sync</h1><p>Talk about the meeting room</p>",
+  "<h1>Meeting</h1>",
+  "<h1>Gone</h1><p>deleted meeting</p>",
+  "<h1>Meeting notes from Monday</h1>",
+  "<p>garden river morning</p>",
+  "<h1>Unreadable meeting</h1>",
+  "<h1>Ledger</h1><p>copper meadow meeting</p>",
+];
+
+/** A workspace of the notes above, newest first, one deleted and one in a group the user may not read. */
+async function workspaceOfNotes() {
+  const owner = Group.create({ owner: me });
+  const workspace = createWorkspaceRecord(owner, { name: "Mine", clerkId: "user_me" });
+  const notes = HTML.map((html, i) => note(i === 5 ? Group.create({ owner: createdElsewhere }) : owner, html, i === 2));
+  workspace.notes.$jazz.push(...notes);
+  await me.$jazz.waitForAllCoValuesSync();
+  return { workspace, notes };
+}
+
+describe("loadNotesInSlices", () => {
+  it.each([1, 3, 7, 50])("gives every note in the list's order, null where it cannot load, %i at a time", async (perLoad) => {
+    const { notes } = await workspaceOfNotes();
+    const loaded = await loadNotesInSlices(notes.map((n) => n.$jazz.id), me, perLoad);
+    expect(loaded.map((n) => n?.$jazz.id ?? null)).toEqual(notes.map((n, i) => (i === 5 ? null : n.$jazz.id)));
+    expect(loaded.map((n) => n?.text.toString() ?? null)).toEqual(HTML.map((html, i) => (i === 5 ? null : html)));
+  });
+});
+
+describe("buildFuzzySearch", () => {
+  it.each(["meeting", "meetign", "garden", "copper", "monday"])("answers %j as a search built from all the notes at once does", async (text) => {
+    const { workspace } = await workspaceOfNotes();
+    const search = await buildFuzzySearch(me, workspace.$jazz.id);
+    const readable = HTML.map((html, i) => ({ id: `${i}`, html, deleted: i === 2 })).filter((_, i) => i !== 5);
+    const whole = createNoteSearch(indexEntriesForNotes(readable));
+    const ids = workspace.notes.map((n) => n!.$jazz.id);
+    const expected = whole(text).map((entry) => ids[Number(entry.id)]);
+    expect(expected.length).toBeGreaterThan(0);
+    expect((await search(text)).map((entry) => entry.id)).toEqual(expected);
+  });
+});
