@@ -441,6 +441,9 @@ TEST_F(UpdaterCommands, OversizedManifestsAndPackagesAreRefusedWithoutReadingThe
     EXPECT_EQ(a.text, too_large(p.name, p.bound)) << p.name;
     EXPECT_EQ(server.requests(p.name), 1) << p.name;
     EXPECT_LT(server.sent(p.name), most_sent(p.answer, p.bound)) << p.name;
+    // It would be as long again: later checks find no update in that offer, so it is not fetched again.
+    EXPECT_EQ(call("plugin:updater|check", Json::object()).text, "null") << p.name;
+    EXPECT_EQ(server.requests(p.name), 1) << p.name;
   }
 
   // A package within the bound is taken whole and goes on to its signature check.

@@ -125,7 +125,7 @@ Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<b
   const CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_ABORTED_BY_CALLBACK) return Error{"Request cancelled"};
   if (t.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
-    return Error{"the answer of " + spec.url + " is larger than " + std::to_string(spec.max_body_bytes) + " bytes"};
+    return Error{over_bound_message(spec)};
   }
   if (rc == CURLE_OPERATION_TIMEDOUT) return Error{"error sending request for url (" + spec.url + "): operation timed out"};
   if (rc != CURLE_OK) return Error{"error sending request for url (" + spec.url + "): " + curl_easy_strerror(rc)};
@@ -134,6 +134,10 @@ Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<b
   curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
   t.result.final_url = effective ? effective : spec.url;
   return std::move(t.result);
+}
+
+std::string over_bound_message(const HttpRequestSpec& spec) {
+  return "the answer of " + spec.url + " is larger than " + std::to_string(spec.max_body_bytes) + " bytes";
 }
 
 }  // namespace sundew

@@ -37,4 +37,7 @@ struct HttpResult {
 // Performs one transfer; fails with "Request cancelled" once *cancelled turns true.
 Result<HttpResult> http_perform(const HttpRequestSpec& spec, const std::atomic<bool>* cancelled = nullptr);
 
+// The error of a transfer whose answer is longer than spec.max_body_bytes.
+std::string over_bound_message(const HttpRequestSpec& spec);
+
 }  // namespace sundew

@@ -190,7 +190,10 @@ class UpdaterPlugin final : public Plugin {
       it->second.downloading = true;
       offer = it->second.offer;
     }
-    auto fetched = download(app, offer);
+    bool over_bound = false;
+    auto fetched = download(app, offer, over_bound);
+    // A package over the bound will be as long next time: refused like a package that fails its checks.
+    if (!fetched && over_bound) return refuse(rid, offer, Error{fetched.error()});
     if (!fetched) {
       // The transfer failed (not the package): a later check may try the same offer again.
       std::lock_guard lock(mutex_);
@@ -211,8 +214,9 @@ class UpdaterPlugin final : public Plugin {
     return {};
   }
 
-  // The package's bytes, or why none came (a failed transfer, an error status, a package over the bound).
-  Result<std::string> download(App& app, const Offer& offer) {
+  // The package's bytes, or why none came (a failed transfer, an error status, or a package over the
+  // bound, which sets over_bound).
+  Result<std::string> download(App& app, const Offer& offer, bool& over_bound) {
     const AppContext& c = app.context();
     if (c.updater.pubkey.empty()) return Error{"no update public key is configured"};
     HttpRequestSpec spec;
@@ -226,7 +230,10 @@ class UpdaterPlugin final : public Plugin {
     spec.headers = {{"Accept", "application/octet-stream"},
                     {"User-Agent", c.package.crate_name + "/" + c.package.version.to_string() + " updater"}};
     auto res = http_perform(spec);
-    if (!res) return Error{res.error()};
+    if (!res) {
+      over_bound = res.error() == over_bound_message(spec);
+      return Error{res.error()};
+    }
     if (res->status < 200 || res->status > 299) {
       return Error{"download request failed with status: " + std::to_string(res->status)};
     }
