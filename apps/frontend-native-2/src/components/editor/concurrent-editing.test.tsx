@@ -194,8 +194,10 @@ async function runSession(seed: number, steps: number) {
 
 describe("three editors typing into one value with sync held back and let through late", () => {
   // Seeds 2, 3, 6, 9 and 12 split or reordered words before an edit was written against the
-  // characters just before the caret; they stay in the table.
-  it.each([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12])("seed %i: every editor ends with the same text and every word typed, whole and in order", async (seed) => {
+  // characters just before the caret; seed 11 lost a word to two marks put around it at once
+  // before tags were written whole (each edit reused part of a tag the other changed, and the
+  // merged text read the tags' letters as text). They stay in the table.
+  it.each([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12])("seed %i: every editor ends with the same text and every word typed, whole and in order", async (seed) => {
     const clients = await runSession(seed, 160);
     // Every value holds the same text, and every editor shows the document it reads as. (Edits
     // of the markup at once can merge into a text that is no stored form; an editor shows it as

@@ -79,6 +79,30 @@ describe("diffStoredText", () => {
   });
 });
 
+describe("diffStoredText keeps tags and entities whole", () => {
+  /** The text each patch takes out and puts in. */
+  const edits = (current: string, next: string, caret?: number) =>
+    diffStoredText(characters(current), next, graphemes, caret).map(({ from, to, insert }) => [graphemes(current).slice(from, to).join(""), insert.join("")]);
+  it.each([
+    ["one mark for another", "<p><em>end</em></p>", "<p><strong>end</strong></p>", [["<em>", "<strong>"], ["</em>", "</strong>"]]],
+    ["a mark around a word", "<p>end</p>", "<p><em>end</em></p>", [["", "<em>"], ["", "</em>"]]],
+    ["a second mark inside the first", "<p><em>end</em></p>", "<p><em><strong>end</strong></em></p>", [["", "<strong>"], ["", "</strong>"]]],
+    ["a mark taken off", "<p><strong>end</strong></p>", "<p>end</p>", [["<strong>", ""], ["</strong>", ""]]],
+    ["a block's kind changed", "<p>end</p>", "<h1>end</h1>", [["<p>", "<h1>"], ["</p>", "</h1>"]]],
+    ["one entity for another", "<p>a&amp;b</p>", "<p>a&lt;b</p>", [["&amp;", "&lt;"]]],
+    ["a letter typed before a tag", "<p>a<em>b</em></p>", "<p>ax<em>b</em></p>", [["", "x"]]],
+  ])("%s: every patch takes out and puts in whole tags", (_case, current, next, expected) => {
+    expect(edits(current, next)).toEqual(expected);
+    expect(applyPatches(current, next)).toBe(next);
+  });
+
+  it("with the caret after the edit, a mark changed next to it is still whole", () => {
+    const current = "<p>ab<em>c</em></p>";
+    const next = "<p>ab<strong>c</strong></p>";
+    expect(edits(current, next, "<p>ab<strong>c".length)).toEqual([["<em>", "<strong>"], ["</em>", "</strong>"]]);
+  });
+});
+
 describe("diffStoredText with the caret where the edit ended", () => {
   it.each([
     // The typed character repeats the one after the caret: it is placed against the one before.

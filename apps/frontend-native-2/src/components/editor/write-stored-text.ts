@@ -1,4 +1,4 @@
-import { calcPatch, diff } from "fast-myers-diff";
+import { diff } from "fast-myers-diff";
 import type { CoRichText } from "jazz-tools";
 
 /** One edit of the value's characters: the entries from..to are replaced by `insert`. */
@@ -91,13 +91,76 @@ export function diffStoredText(
     tailStart = next.length - tailLength;
   }
 
-  const removed = entries.slice(head, tail).map((entry) => entry.value);
-  const inserted = toGraphemes(next.slice(headLength, tailStart));
+  // A tag or an entity is changed whole: an edit that kept part of one (the "<" of "<em>" reused for
+  // "<strong>") would let another device's edit of the same tag land inside it, and the merged text would
+  // read the tags' letters as text. The common parts give back what they hold of a unit cut at their edge.
+  const [headCut, tailCut] = [unitCutAtEnd(text.slice(0, headLength)), unitCutAtStart(text, text.length - (next.length - tailStart))];
+  while (headCut.units > 0 && head > 0) {
+    head -= 1;
+    headCut.units -= entries[head].value.length;
+    headLength -= entries[head].value.length;
+  }
+  while (tailCut.units > 0 && tail < entries.length) {
+    tailCut.units -= entries[tail].value.length;
+    tailStart += entries[tail].value.length;
+    tail += 1;
+  }
+
+  const removed = wholeUnits(entries.slice(head, tail).map((entry) => entry.value));
+  const inserted = wholeUnits(toGraphemes(next.slice(headLength, tailStart)));
+  const removedAt = [0];
+  for (const unit of removed) removedAt.push(removedAt.at(-1)! + unit.length);
   const patches: TextPatch[] = [];
-  for (const [from, to, insert] of calcPatch(removed, inserted)) {
-    patches.push({ from: head + from, to: head + to, insert: Array.from(insert) });
+  for (const [sx, ex, sy, ey] of diff(removed.map(unitText), inserted.map(unitText))) {
+    patches.push({ from: head + removedAt[sx]!, to: head + removedAt[ex]!, insert: inserted.slice(sy, ey).flat() });
   }
   return patches;
+}
+
+/** A tag ("<" to ">") or an entity ("&" letters or digits ";"), as its start and what ends it. */
+const UNIT_ENDS: Record<string, string> = { "<": ">", "&": ";" };
+const ENTITY_BODY = /^[#a-zA-Z0-9]$/;
+
+/** Characters grouped into the units a diff keeps whole: a tag, an entity, or one character. */
+function wholeUnits(chars: readonly string[]): string[][] {
+  const units: string[][] = [];
+  for (let at = 0; at < chars.length; ) {
+    const end = UNIT_ENDS[chars[at]!];
+    let close = -1;
+    if (end) {
+      for (let i = at + 1; i < chars.length; i++) {
+        if (chars[i] === end) {
+          close = i;
+          break;
+        }
+        if (end === ";" ? !ENTITY_BODY.test(chars[i]!) : chars[i] === "<") break;
+      }
+    }
+    const next = close > at ? close + 1 : at + 1;
+    units.push(chars.slice(at, next));
+    at = next;
+  }
+  return units;
+}
+
+const unitText = (unit: readonly string[]) => unit.join("");
+
+/** How many code units at the end of `text` belong to a tag or entity that goes on after it. */
+function unitCutAtEnd(text: string): { units: number } {
+  const open = Math.max(text.lastIndexOf("<"), text.lastIndexOf("&"));
+  if (open < 0) return { units: 0 };
+  const rest = text.slice(open + 1);
+  const closed = text[open] === "<" ? rest.includes(">") : rest.includes(";") || !/^[#a-zA-Z0-9]*$/.test(rest);
+  return { units: closed ? 0 : text.length - open };
+}
+
+/** How many code units from `at` on in `text` end a tag or entity that began before `at`. */
+function unitCutAtStart(text: string, at: number): { units: number } {
+  const before = unitCutAtEnd(text.slice(0, at));
+  if (before.units === 0) return { units: 0 };
+  const end = UNIT_ENDS[text[at - before.units]!]!;
+  const close = text.indexOf(end, at);
+  return { units: close < 0 ? 0 : close + 1 - at };
 }
 
 /** The list operations of the value, as its raw list takes them. */
