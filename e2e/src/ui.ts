@@ -75,11 +75,8 @@ export async function shownToast(driver: WebDriver): Promise<{ title: string; de
   );
 }
 
-/**
- * Signs a new address up with the mailed code and creates its personal workspace; resolves once the
- * workspace's first note is open, to the workspace id.
- */
-export async function signUpWithPersonalWorkspace(driver: WebDriver, email: string): Promise<string> {
+/** Signs a new address up with the mailed code; resolves once the workspace creation screen shows. */
+export async function signUpWithCode(driver: WebDriver, email: string): Promise<void> {
   const field = await visible(driver, 'input[placeholder="Email"]', undefined, 30_000);
   await field.sendKeys(email);
   await (await button(driver, "Send email code")).click();
@@ -91,10 +88,23 @@ export async function signUpWithPersonalWorkspace(driver: WebDriver, email: stri
   await (await visible(driver, 'button[role="checkbox"]')).click();
   await (await button(driver, "Submit")).click();
   await waitForPath(driver, "/app/mgmt/workspace-create");
+}
+
+/** On the workspace creation screen, creates the personal workspace; resolves once its first note is open, to its id. */
+export async function createPersonalWorkspace(driver: WebDriver): Promise<string> {
   const submit = await visible(driver, 'button[type="submit"]');
   await waitFor("the workspace form to accept its name", () => submit.isEnabled());
   await submit.click();
   // The creation screen itself lies under /app/mgmt/; the workspace opens at /app/<workspace>/<note>.
   const notePath = await waitForPath(driver, /^\/app\/(?!mgmt\/)[^/]+\/[^/]+\/?$/, 60_000);
   return notePath.split("/")[2]!;
+}
+
+/**
+ * Signs a new address up with the mailed code and creates its personal workspace; resolves once the
+ * workspace's first note is open, to the workspace id.
+ */
+export async function signUpWithPersonalWorkspace(driver: WebDriver, email: string): Promise<string> {
+  await signUpWithCode(driver, email);
+  return createPersonalWorkspace(driver);
 }

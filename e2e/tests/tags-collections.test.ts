@@ -6,7 +6,7 @@
 // it and deletes it, ticks the todo item off and starts a note from the todo item's dialog.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
-import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
+import { By, Key, type WebDriver } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
 import { button, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp, withLocalServices } from "../src/index.ts";
 import {
@@ -25,9 +25,17 @@ import { noteReads } from "../src/editor-notes.ts";
 import {
   badgesStruckThrough,
   cardBadges,
+  chooseTab,
+  closeDialog,
   createChildCollection,
+  createInPicker,
   dialogCardTitles,
+  dialogShows,
+  listedTodoNames,
   noteBadges,
+  openBadge,
+  openFromNotesList,
+  openPicker,
   toggleTreeNode,
   treeNodeNames,
   treeNoteTitles,
@@ -39,78 +47,6 @@ const TODO = "Buy milk";
 const RENAMED_TAG = "Client work";
 const SECOND_NOTE = "Book summary";
 const CHILD_COLLECTION = "Novels";
-
-/** Hovers over the "+" under the note and opens one of the pickers that slide in. */
-async function openPicker(driver: WebDriver, label: "Add tag" | "Add to Collection" | "Add to Todo Item"): Promise<WebElement> {
-  const plus = await visible(driver, '[data-testid="note-panel"] button[aria-label="Add relation"]');
-  await driver.actions({ async: true }).move({ origin: plus }).perform();
-  const trigger = await visible(driver, '[data-testid="note-panel"] button', label);
-  await driver.actions({ async: true }).move({ origin: trigger }).click().perform();
-  return visible(driver, '[role="dialog"] input[cmdk-input]');
-}
-
-/** Types into a picker's search field and presses its create button. */
-async function createInPicker(driver: WebDriver, label: Parameters<typeof openPicker>[1], name: string, createLabel: string): Promise<void> {
-  const input = await openPicker(driver, label);
-  await input.sendKeys(name);
-  await pointAndClick(driver, await inPopover(driver, "button", createLabel));
-  await waitFor(`the "${name}" badge under the note`, async () => (await noteBadges(driver)).includes(name));
-  await input.sendKeys(Key.ESCAPE);
-  await waitFor("the picker to close", async () => (await driver.findElements(By.css("[cmdk-input]"))).length === 0);
-}
-
-/** Clicks a badge under the note; resolves once its dialog shows the name, to the parameter the address got. */
-async function openBadge(driver: WebDriver, name: string, param: string): Promise<string> {
-  const badge = await shownIn(driver, '[data-testid="note-panel"]', '[role="button"]', name);
-  // The name, not the checked mark a todo item's checkbox holds.
-  await pointAndClick(driver, await badge.findElement(By.css(":scope > span")));
-  return dialogShows(driver, name, param);
-}
-
-/** Waits for the one dialog to show the object's name while the address carries `param`; resolves to its value. */
-async function dialogShows(driver: WebDriver, name: string, param: string): Promise<string> {
-  return waitFor(
-    `the dialog of "${name}"`,
-    async () => {
-      const dialogs = await driver.findElements(By.css('[role="dialog"]'));
-      if (dialogs.length !== 1) return undefined;
-      const field = await dialogs[0]!.findElements(By.css('input[aria-label="Name"]'));
-      if (field.length === 0 || (await field[0]!.getAttribute("value")) !== name) return undefined;
-      return (await openNoteState(driver)).search.get(param) ?? undefined;
-    },
-    { timeoutMs: 30_000 },
-  );
-}
-
-async function closeDialog(driver: WebDriver, param: string): Promise<void> {
-  await driver.actions({ async: true }).sendKeys(Key.ESCAPE).perform();
-  await waitFor("the dialog to close", async () => (await openNoteState(driver)).search.get(param) === null);
-}
-
-/** The names of the todo items listed in the "Todo Items" tab. */
-function listedTodoNames(driver: WebDriver): Promise<string[]> {
-  return driver.executeScript<string[]>(`
-    return [...document.querySelectorAll('[role="tabpanel"] input[aria-label="Name"]')].map((field) => field.value);
-  `);
-}
-
-async function chooseTab(driver: WebDriver, name: "Notes" | "Collections" | "Todo Items"): Promise<void> {
-  await (await visible(driver, '[role="tab"]', name)).click();
-  await waitFor(`the "${name}" tab to show`, () =>
-    driver.executeScript<boolean>(
-      `return document.querySelector('[role="tab"][data-state="active"]')?.textContent.trim() === arguments[0];`,
-      name,
-    ),
-  );
-}
-
-/** Opens a note from its card in the "Notes" tab. */
-async function openFromNotesList(driver: WebDriver, title: string, entryId: string): Promise<void> {
-  await chooseTab(driver, "Notes");
-  const card = await shownIn(driver, '[role="tabpanel"]', '[role="link"][data-entry-id] > div > span:first-child', title, 30_000);
-  await pointAndClick(driver, card);
-  await waitFor(`"${title}" to open`, async () => (await openNoteState(driver)).entryId === entryId);
-}
 
 /** Presses the dialog's danger-zone button and "Continue" in the confirmation that names the object. */
 async function deleteFromDialog(driver: WebDriver, deleteLabel: string, sentence: string, param: string): Promise<void> {

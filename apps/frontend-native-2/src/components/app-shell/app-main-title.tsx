@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { Children, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { osType } from "@/auth/shell-bridge";
 import { dragRegion } from "@/lib/drag-region";
@@ -31,12 +31,21 @@ export function AppMainTitle({ middle, side }: { middle?: ReactNode; side: React
   );
 }
 
-/** The row of header controls; on systems other than macOS it reads from right to left. */
+/**
+ * The header's controls in the order a reader meets them, left to right, from their order as listed
+ * (update status first, settings last): as listed on macOS, reversed elsewhere. The row's own order is the
+ * drawn one, so Tab and screen readers follow what is seen.
+ */
+export function inDrawnOrder<T>(listed: T[]): T[] {
+  return osType() === "macos" ? listed : [...listed].reverse();
+}
+
+/** The row of header controls, given in their listed order; on systems other than macOS it reads from right to left. */
 export function HeaderControls({ children }: { children: ReactNode }) {
   const isMac = osType() === "macos";
   return (
-    <div className={cn("flex h-8 items-center gap-2 overflow-hidden", isMac ? "mr-1" : "ml-1 flex-row-reverse")}>
-      {children}
+    <div className={cn("flex h-8 items-center gap-2 overflow-hidden", isMac ? "mr-1" : "ml-1")}>
+      {inDrawnOrder(Children.toArray(children))}
     </div>
   );
 }

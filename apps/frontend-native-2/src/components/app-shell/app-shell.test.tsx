@@ -20,6 +20,12 @@ import { useUpdateStore } from "@/updater/update-store";
 // The header as a shipped build draws it: the update status renders nowhere in "dev".
 vi.mock("@/env", async (actual) => ({ ...(await actual<typeof import("@/env")>()), ENVIRONMENT: "prod" }));
 
+// The workspace buttons' actions need a signed-in workspace; the header only places them.
+vi.mock("@/hotkeys", async (actual) => ({
+  ...(await actual<typeof import("@/hotkeys")>()),
+  useCoreAppNavActions: () => new Proxy({}, { get: () => () => undefined }),
+}));
+
 const auth = vi.hoisted(() => ({
   user: null as null | { id: string; publicMetadata: Record<string, unknown> },
   signOut: vi.fn(async () => undefined),
@@ -32,9 +38,13 @@ vi.mock("@clerk/clerk-react", () => ({
 /** Renders `content` at `start` in a router that knows the workspace, sign-in and workspace-list routes. */
 async function renderAt(content: ReactNode, start: string) {
   const root = createRootRoute({ component: () => <>{content}<Outlet /></> });
+  // A note's route has the id the header looks for: "/app/$workspaceId/$entryId/".
+  const workspace = createRoute({ getParentRoute: () => root, path: "/app/$workspaceId" });
+  const note = createRoute({ getParentRoute: () => workspace, path: "$entryId" });
+  const noteIndex = createRoute({ getParentRoute: () => note, path: "/" });
   const router = createRouter({
     routeTree: root.addChildren([
-      createRoute({ getParentRoute: () => root, path: "/app/$workspaceId" }),
+      workspace.addChildren([note.addChildren([noteIndex])]),
       createRoute({ getParentRoute: () => root, path: "/app/mgmt/workspace-select" }),
       createRoute({ getParentRoute: () => root, path: "/signin" }),
     ]),
@@ -106,6 +116,23 @@ describe("settings menus", () => {
     expect(importItem.getAttribute("rel")).toBe("noopener noreferrer");
   });
 
+  it("an open menu leaves the page around it to screen readers: nothing focusable is put under aria-hidden", async () => {
+    await renderAt(
+      <>
+        <button type="button">Elsewhere</button>
+        <LoggedOutSettingsMenu />
+      </>,
+      "/signin",
+    );
+    const menu = await openMenu();
+    expect(menu.ownerDocument.activeElement === menu || menu.contains(menu.ownerDocument.activeElement)).toBe(true);
+    const elsewhere = screen.getByRole("button", { name: "Elsewhere" });
+    expect(elsewhere.closest("[aria-hidden='true']")).toBeNull();
+    fireEvent.keyDown(menu, { key: "Escape", code: "Escape" });
+    await vi.waitFor(() => expect(screen.queryByRole("menu")).toBeNull());
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole("button", { name: "Settings" })));
+  });
+
   it("the version item opens the version dialog", async () => {
     await renderAt(<LoggedOutSettingsMenu />, "/signin");
     const menu = await openMenu();
@@ -159,8 +186,26 @@ describe("signed-in header", () => {
     await renderAt(<AppLoggedInMinShell>page</AppLoggedInMinShell>, "/app/mgmt/workspace-select");
     const button = screen.queryByRole("button", { name: "Update Ready" });
     expect(button !== null).toBe(shown);
-    // First in the row's order, so the reversed row draws it rightmost, after the settings menu.
-    if (button) expect(controls().firstElementChild).toBe(button);
+    // First as listed, so the reversed row has it last: rightmost, after the settings menu.
+    if (button) expect(controls().lastElementChild).toBe(button);
+  });
+
+  // The row's own order is the drawn one, so Tab and screen readers go as the eye does.
+  it.each([
+    ["linux", ["Settings", "Focus mode", "Focus Chat", "Open Note", "New Note", "Update Ready"]],
+    ["macos", ["Update Ready", "New Note", "Open Note", "Focus Chat", "Focus mode", "Settings"]],
+  ] as const)("on %s inside a note the controls stand in the row as they are drawn, left to right", async (os, labels) => {
+    vi.stubGlobal("__SUNDEW_OS__", { type: os });
+    useUpdateStore.setState({ state: { state: "ready_to_restart" } });
+    await renderAt(<AppLoggedInMinShell>page</AppLoggedInMinShell>, "/app/co_zWs1/co_zNote1");
+    const row = controls();
+    await vi.waitFor(() => expect(within(row).queryByRole("button", { name: /^New Note/ })).not.toBeNull());
+    // The row carries no reversing class, so this order is also the drawn one.
+    expect(row.className).not.toMatch(/reverse/);
+    const names = within(row)
+      .getAllByRole("button")
+      .map((button) => button.getAttribute("aria-label") ?? button.textContent?.match(/^[A-Za-z ]+[a-z]/)?.[0]);
+    expect(names).toEqual(labels);
   });
 
   it('"Update Ready" relaunches the program', async () => {

@@ -1,4 +1,5 @@
 import { useSearch } from "@tanstack/react-router";
+import { inDrawnOrder } from "@/components/app-shell/app-main-title";
 import { HeaderButton } from "@/components/app-shell/header-button";
 import { coreAppHotkeys, useCoreAppNavActions } from "@/hotkeys";
 
@@ -6,20 +7,17 @@ import { coreAppHotkeys, useCoreAppNavActions } from "@/hotkeys";
 export function WorkspaceHeaderButtons() {
   const nav = useCoreAppNavActions();
   const { focus, mode } = useSearch({ from: "/app/$workspaceId" });
+  const buttons = [
+    { label: "New Note", shortcut: coreAppHotkeys.newNote, onClick: nav.newNote },
+    { label: "Open Note", shortcut: coreAppHotkeys.selectNote, onClick: nav.selectNote },
+    { label: focus === "chat" ? "Focus Note" : "Focus Chat", shortcut: coreAppHotkeys.toggleFocus, onClick: nav.toggleFocus },
+    { label: mode === "focus" ? "Journal mode" : "Focus mode", shortcut: coreAppHotkeys.toggleMode, onClick: nav.toggleMode },
+  ];
   return (
     <>
-      <HeaderButton label="New Note" shortcut={coreAppHotkeys.newNote} onClick={nav.newNote} />
-      <HeaderButton label="Open Note" shortcut={coreAppHotkeys.selectNote} onClick={nav.selectNote} />
-      <HeaderButton
-        label={focus === "chat" ? "Focus Note" : "Focus Chat"}
-        shortcut={coreAppHotkeys.toggleFocus}
-        onClick={nav.toggleFocus}
-      />
-      <HeaderButton
-        label={mode === "focus" ? "Journal mode" : "Focus mode"}
-        shortcut={coreAppHotkeys.toggleMode}
-        onClick={nav.toggleMode}
-      />
+      {inDrawnOrder(buttons).map((button) => (
+        <HeaderButton key={button.shortcut} {...button} />
+      ))}
     </>
   );
 }

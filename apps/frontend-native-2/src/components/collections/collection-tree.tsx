@@ -23,7 +23,7 @@ export function DisplayCollectionOnList({ collectionId }: { collectionId: string
   return (
     <Collapsible open={open} onOpenChange={setOpen}>
       <div className="flex items-center gap-1">
-        <CollapsibleTrigger className="flex min-w-0 flex-1 items-center gap-1 rounded-sm px-1 py-0.5 text-left text-sm hover:bg-accent">
+        <CollapsibleTrigger className="flex min-w-0 flex-1 items-center gap-1 rounded-sm px-1 py-0.5 text-left text-sm hover:bg-accent hover:text-accent-foreground">
           {open ? <ChevronDownIcon className="size-4 shrink-0" /> : <ChevronRightIcon className="size-4 shrink-0" />}
           <span className="truncate">{collection.name}</span>
         </CollapsibleTrigger>
@@ -98,7 +98,7 @@ export function EntryOnCollectionList({ entryId }: { entryId: string }) {
         if (event.key === "Enter") void openNote(entryId, (previous) => ({ ...previous, focus: "note" }));
       }}
       className={cn(
-        "flex cursor-pointer items-center gap-1 rounded-sm px-1 py-0.5 text-sm hover:bg-accent",
+        "flex cursor-pointer items-center gap-1 rounded-sm px-1 py-0.5 text-sm hover:bg-accent hover:text-accent-foreground",
         openEntryId === entryId && "bg-primary/20",
       )}
     >

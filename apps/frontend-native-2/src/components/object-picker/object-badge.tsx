@@ -16,21 +16,17 @@ export interface ObjectBadgeProps {
   style?: CSSProperties;
 }
 
-/** The small outlined badge of a tag, collection or todo item. */
+/**
+ * The small outlined badge of a tag, collection or todo item. The name is the button that opens the object, a
+ * sibling of the control before it and of the remove button, so no control holds another; a click anywhere
+ * else on the badge opens it too.
+ */
 export function ObjectBadge({ icon, name, onOpen, onDelete, nameClassName, style }: ObjectBadgeProps) {
+  const nameClass = cn("max-w-[120px] truncate", nameClassName);
   return (
     <div
-      role={onOpen ? "button" : undefined}
-      tabIndex={onOpen ? 0 : undefined}
+      data-object-badge=""
       onClick={onOpen}
-      onKeyDown={
-        onOpen
-          ? (event) => {
-              // Enter on the remove button or a checkbox inside is theirs, not the badge's.
-              if (event.key === "Enter" && event.target === event.currentTarget) onOpen();
-            }
-          : undefined
-      }
       className={cn(
         badgeVariants({ variant: "outline" }),
         "gap-1 font-normal transition-transform duration-200 hover:scale-105 [&_svg]:size-3 [&_svg]:shrink-0",
@@ -39,7 +35,23 @@ export function ObjectBadge({ icon, name, onOpen, onDelete, nameClassName, style
       style={style}
     >
       {icon}
-      <span className={cn("max-w-[120px] truncate", nameClassName)}>{name}</span>
+      {onOpen ? (
+        <button
+          type="button"
+          data-badge-name=""
+          className={cn(nameClass, "rounded-sm focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-ring")}
+          onClick={(event) => {
+            event.stopPropagation();
+            onOpen();
+          }}
+        >
+          {name}
+        </button>
+      ) : (
+        <span data-badge-name="" className={nameClass}>
+          {name}
+        </span>
+      )}
       {onDelete && (
         <button
           type="button"

@@ -1,7 +1,8 @@
+import { useCommandState } from "cmdk";
 import { CheckIcon } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import { Button } from "@/components/ui/button";
-import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
+import { Command, CommandGroup, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
 import { Popover, PopoverContent, PopoverTrigger } from "@/components/ui/popover";
 import { logError, reportErrorToUser } from "@/logger";
 
@@ -83,17 +84,6 @@ export function ObjectPicker({
         >
           <CommandInput placeholder={placeholder} value={search} onValueChange={setSearch} />
           <CommandList>
-            <CommandEmpty className="p-1">
-              <Button
-                variant="ghost"
-                size="sm"
-                className="w-full justify-start truncate"
-                disabled={search.trim() === ""}
-                onClick={() => void createFromSearch()}
-              >
-                {createLabel(search)}
-              </Button>
-            </CommandEmpty>
             <CommandGroup>
               {rows.map((row) => (
                 <CommandItem key={row.id} value={row.id} keywords={row.keywords} onSelect={() => onSelect(row.id)}>
@@ -103,8 +93,30 @@ export function ObjectPicker({
               ))}
             </CommandGroup>
           </CommandList>
+          <WhenNothingMatches>
+            <div className="p-1">
+              <Button
+                variant="ghost"
+                size="sm"
+                className="w-full justify-start truncate"
+                disabled={search.trim() === ""}
+                onClick={() => void createFromSearch()}
+              >
+                {createLabel(search)}
+              </Button>
+            </div>
+          </WhenNothingMatches>
         </Command>
       </PopoverContent>
     </Popover>
   );
+}
+
+/**
+ * Its children while the command list shows no row. They stand beside the list, not in it: a list box holds
+ * only its options, so a button there is hidden from screen readers' list navigation.
+ */
+function WhenNothingMatches({ children }: { children: ReactNode }) {
+  const nothing = useCommandState((state) => state.filtered.count === 0);
+  return nothing ? children : null;
 }

@@ -2,6 +2,7 @@ import { Entry, Quest, SundewWorkspace } from "@sundew/jazz-schema";
 import type { Editor } from "@tiptap/core";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { Button } from "@/components/ui/button";
+import { controlsInsideControls } from "@/test-support/nested-controls";
 import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import { EntryQuestList, EntryQuestSelector } from "@/components/relations/entry-quests";
 import { NotesQuestsContainer } from "./notes-quests-container.tsx";
@@ -157,13 +158,17 @@ describe("completing and nesting", () => {
     const note = createNote(t.actions, "<p>Money</p>");
     await t.actions.addQuestToEntry({ questId, entryId: note });
     const route = await renderInWorkspace(t, <EntryQuestList entryId={note} />);
-    fireEvent.click(await screen.findByRole("checkbox", { name: "Completed: Pay rent" }));
+    const checkbox = await screen.findByRole("checkbox", { name: "Completed: Pay rent" });
+    // The checkbox stands beside the name's button, not inside it.
+    expect(controlsInsideControls(checkbox.closest<HTMLElement>("[data-object-badge]")!)).toEqual([]);
+    expect(screen.getByRole("button", { name: "Pay rent" })).toBeTruthy();
+    fireEvent.click(checkbox);
     await waitFor(async () => {
       const quest = await Quest.load(questId);
       expect(quest.$isLoaded && quest.completed).toBe(true);
     });
     expect(route.search()).toEqual({});
-    fireEvent.click(screen.getByText("Pay rent"));
+    fireEvent.click(screen.getByRole("button", { name: "Pay rent" }));
     await waitFor(() => expect(route.search()).toEqual({ questId }));
   });
 

@@ -34,13 +34,13 @@ export function DisplaySimpleNote({ entryId, onClick }: DisplaySimpleNoteProps) 
       onKeyDown={(event) => {
         if (event.key === "Enter" && event.target === event.currentTarget) activate();
       }}
-      className="flex cursor-pointer flex-col gap-1 rounded-md border p-2 hover:bg-accent"
+      className="group flex cursor-pointer flex-col gap-1 rounded-md border p-2 hover:bg-accent hover:text-accent-foreground"
     >
       <div className="flex items-center justify-between gap-2">
         <span className="truncate font-medium">{title}</span>
-        <span className="shrink-0 text-xs text-muted-foreground">{formatRelativeTime(lastUpdatedAt)}</span>
+        <span className="shrink-0 text-xs text-muted-foreground group-hover:text-accent-foreground">{formatRelativeTime(lastUpdatedAt)}</span>
       </div>
-      <p className="line-clamp-2 text-sm text-muted-foreground">{preview}</p>
+      <p className="line-clamp-2 text-sm text-muted-foreground group-hover:text-accent-foreground">{preview}</p>
       <div>
         <Button
           variant="ghost"

@@ -2,6 +2,7 @@ import { Entry, SundewWorkspace, Tag } from "@sundew/jazz-schema";
 import { DEFAULT_COLORS } from "@sundew/shared-model";
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { Button } from "@/components/ui/button";
+import { controlsInsideControls } from "@/test-support/nested-controls";
 import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import { EntryTagList, EntryTagSelector } from "@/components/relations/entry-tags";
 import { DisplayTagNameBadge } from "@/components/relations/tag-badge";
@@ -61,6 +62,8 @@ describe("creating tags in the picker", () => {
     type(input, "Work");
     const create = screen.getByRole("button", { name: 'Create tag "Work"' });
     expect(create).toHaveProperty("disabled", false);
+    // Beside the list box, which holds only options.
+    expect(screen.getByRole("listbox").contains(create)).toBe(false);
     fireEvent.click(create);
 
     await waitFor(async () => expect(await noteTags(noteId)).toEqual([{ id: expect.any(String), name: "Work" }]));
@@ -107,14 +110,16 @@ describe("creating tags in the picker", () => {
   });
 
   test.each([
-    ["a name no tag has: Enter creates and links it", "Errands", ["Errands"], ["tag:errands", "tag:work"]],
-    ["a name that matches a tag: Enter chooses that tag, nothing is created", "Wor", ["Work"], ["tag:work"]],
-    ["only spaces: Enter does nothing", "   ", [], ["tag:work"]],
-  ])("Enter in the search field, %s", async (_case, text, linked, identifiers) => {
+    ["a name no tag has: Enter creates and links it", "Errands", true, ["Errands"], ["tag:errands", "tag:work"]],
+    ["a name that matches a tag: Enter chooses that tag, nothing is created", "Wor", false, ["Work"], ["tag:work"]],
+    ["only spaces: Enter does nothing", "   ", true, [], ["tag:work"]],
+  ])("Enter in the search field, %s", async (_case, text, offered, linked, identifiers) => {
     t.actions.createNewTag({ name: "Work" });
     await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
     const input = await openPicker();
     type(input, text);
+    // The create button is offered exactly when no row matches.
+    await waitFor(() => expect(screen.queryByRole("button", { name: /^(Create tag|Write to create tag)/ }) !== null).toBe(offered));
     fireEvent.keyDown(input, { key: "Enter", code: "Enter" });
     await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
     await waitFor(async () => expect((await noteTags(noteId)).map((tag) => tag.name)).toEqual(linked));
@@ -147,30 +152,38 @@ test("reopening the picker clears the search text", async () => {
 });
 
 describe("tag badge", () => {
-  test("colour #38A169 gives background #38A16915 and border #38A16930; a click opens the tag's dialog", async () => {
+  test("colour #38A169 gives background #38A16915 and border #38A16930; a click on the name opens the tag's dialog", async () => {
     const tagId = t.actions.createNewTag({ name: "green", color: "#38A169" });
     const route = await renderInWorkspace(t, <DisplayTagNameBadge tagId={tagId} />, {
       search: "?questId=q1&collectionId=c1&searchModal=open&focus=chat",
     });
-    const badge = await screen.findByRole("button", { name: /green/ });
+    const name = await screen.findByRole("button", { name: "green" });
+    const badge = name.closest<HTMLElement>("[data-object-badge]")!;
     expect(badge.style.backgroundColor.toLowerCase()).toMatch(/#38a16915|rgba\(56, 161, 105, 0\.08/);
     expect(badge.getAttribute("style")?.toLowerCase()).toContain("#38a16930");
-    fireEvent.click(badge);
+    fireEvent.click(name);
     await waitFor(() => expect(route.search()).toEqual({ tagId, focus: "chat" }));
   });
 
-  test.each([
-    ["Enter on the badge opens the dialog", "badge", true],
-    ["Enter on its remove button does not", "remove", false],
-  ])("%s", async (_case, target, opens) => {
+  test("the name is a native button beside the remove button, so no control holds another", async () => {
     const tagId = t.actions.createNewTag({ name: "keys" });
     await t.actions.addTagToEntry({ tagId, entryId: noteId });
-    const route = await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
+    await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
     const remove = await screen.findByRole("button", { name: "Remove keys" });
-    const badge = remove.parentElement!;
-    fireEvent.keyDown(target === "badge" ? badge : remove, { key: "Enter", code: "Enter" });
-    await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
-    expect(route.search()).toEqual(opens ? { tagId } : {});
+    const name = screen.getByRole("button", { name: "keys" });
+    expect(name.tagName).toBe("BUTTON");
+    expect(name.getAttribute("type")).toBe("button");
+    expect(name.parentElement).toBe(remove.parentElement);
+    expect(controlsInsideControls(badges())).toEqual([]);
+  });
+
+  test("a click elsewhere on the badge (its icon) opens the dialog", async () => {
+    const tagId = t.actions.createNewTag({ name: "area" });
+    await t.actions.addTagToEntry({ tagId, entryId: noteId });
+    const route = await renderInWorkspace(t, <NoteRelations entryId={noteId} />);
+    const remove = await screen.findByRole("button", { name: "Remove area" });
+    fireEvent.click(remove.closest("[data-object-badge]")!.querySelector("svg")!);
+    await waitFor(() => expect(route.search()).toEqual({ tagId }));
   });
 
   test("the remove button unlinks the tag without opening its dialog", async () => {
