@@ -168,3 +168,41 @@ describe("the upload shortcut", () => {
     }
   });
 });
+
+describe("files dropped onto the editor", () => {
+  /** Data as the web view hands a drop over: its flavours by type, and any file entries. */
+  function dropped(flavours: Record<string, string>, files: File[] = []) {
+    return {
+      types: [...Object.keys(flavours), ...(files.length > 0 ? ["Files"] : [])],
+      files,
+      getData: (type: string) => flavours[type] ?? "",
+    } as unknown as DataTransfer;
+  }
+
+  function drop(editor: Editor, dataTransfer: DataTransfer, moved = false) {
+    const event = { dataTransfer, preventDefault: vi.fn() } as unknown as DragEvent;
+    const handled = editor.view.someProp("handleDrop", (handler) => handler(editor.view, event, Slice.empty, moved));
+    return { handled: Boolean(handled), prevented: (event.preventDefault as ReturnType<typeof vi.fn>).mock.calls.length > 0 };
+  }
+
+  const local = "file:///home/ana/Documents/harbour%20fees.pdf";
+  test.each([
+    ["file entries", dropped({}, [file("a.txt")]), true],
+    ["a file manager's address list", dropped({ "text/uri-list": `${local}\r\nfile:///home/ana/b.txt\r\n` }), true],
+    ["an address list with a comment line", dropped({ "text/uri-list": `# from the file manager\r\n${local}` }), true],
+    ["a link to a local file (the address list hidden)", dropped({ "text/uri-list": "", "text/html": `<a href="${local}">harbour fees.pdf</a>` }), true],
+    ["text that is only local addresses", dropped({ "text/plain": `${local}\n  FILE:///tmp/x  ` }), true],
+    ["a web link", dropped({ "text/uri-list": "https://example.com/", "text/html": '<a href="https://example.com/">example</a>' }), false],
+    ["text that mentions a local address", dropped({ "text/plain": `see ${local} for the fees` }), false],
+    ["plain words", dropped({ "text/plain": "file: the fees" }), false],
+  ])("%s: ignored = %s", (_what, data, ignored) => {
+    const editor = createTestEditor("<p>ab</p>", testOptions());
+    expect(drop(editor, data)).toEqual({ handled: ignored, prevented: ignored });
+    expect(storedHtmlOf(editor)).toBe("<p>ab</p>");
+  });
+
+  test("a move of the editor's own content that holds a local link keeps the normal drop", () => {
+    const editor = createTestEditor("<p>ab</p>", testOptions());
+    expect(drop(editor, dropped({ "text/html": `<a href="${local}">x</a>` }), true)).toEqual({ handled: false, prevented: false });
+  });
+});

@@ -25,6 +25,38 @@ interface Placeholder {
   pos: number;
 }
 
+const localFileAddress = /^file:\/\//i;
+
+/**
+ * Whether dragged data brings files of this computer: file entries, or only addresses of local files (what a
+ * file manager offers; the web view may hide the address list itself and show it as a link or text).
+ */
+export function dropsLocalFiles(data: DataTransfer | null): boolean {
+  if (!data) return false;
+  if (data.files.length > 0 || Array.from(data.types).includes("Files")) return true;
+  const lines = (text: string) =>
+    text
+      .split(/\r?\n/)
+      .map((line) => line.trim())
+      .filter((line) => line !== "" && !line.startsWith("#"));
+  const addresses = lines(data.getData("text/uri-list"));
+  const html = data.getData("text/html");
+  let htmlText = "";
+  if (html) {
+    const doc = new DOMParser().parseFromString(html, "text/html");
+    for (const element of doc.querySelectorAll("[href], [src]")) {
+      addresses.push((element.getAttribute("href") ?? element.getAttribute("src") ?? "").trim());
+    }
+    htmlText = doc.body.textContent ?? "";
+  }
+  if (addresses.some((address) => localFileAddress.test(address))) return true;
+  // Text that is nothing but local addresses, one a line.
+  return [htmlText, data.getData("text/plain")].some((text) => {
+    const found = lines(text);
+    return found.length > 0 && found.every((line) => localFileAddress.test(line));
+  });
+}
+
 export const fileUploaderPluginKey = new PluginKey<Placeholder[]>("sundewFileUploader");
 
 let uploadCount = 0;
@@ -118,6 +150,14 @@ export function fileUploaderPlugin(uploadFile: UploadFile, fileType: NodeType): 
           state.doc,
           placeholders.map(({ id, pos }) => Decoration.widget(pos, placeholderWidget, { id, key: id })),
         );
+      },
+      // A file dropped from the desktop is neither uploaded nor pasted as its local address (which would
+      // put a path of this computer into a shared note): the drop is ignored. Moves inside the editor
+      // and drops of other content keep the normal behaviour.
+      handleDrop(_view, event, _slice, moved) {
+        if (moved || !dropsLocalFiles(event.dataTransfer)) return false;
+        event.preventDefault();
+        return true;
       },
       handlePaste(view, event) {
         const files = Array.from(event.clipboardData?.files ?? []);
