@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { memoryKeptEntries, type KeptEntries } from "./kept-entries";
-import { createNoteSearch, IncrementalNoteIndex, indexEntriesForNotes, type IndexableNote } from "./note-search";
-import { textVersion } from "./note-search-index";
+import { createNoteSearch, IncrementalNoteIndex, indexEntriesForNotes, type IndexableNote, type NoteSearch } from "./note-search";
+import { answerFromKeptFirst, textVersion } from "./note-search-index";
 
 /** A note at a version, counting how often its HTML is read. */
 function versioned(id: string, title: string, version: number, reads: Map<string, number>, deleted = false): IndexableNote {
@@ -87,6 +87,54 @@ describe("the search's converted notes kept between launches", () => {
     expect(await idsFor(result.search, "roadmap")).toEqual(["c"]);
     await Promise.resolve();
     expect(errors.map((e) => (e as Error).message)).toEqual(["store closed", "store closed"]);
+  });
+});
+
+describe("a later launch's first answers, from the kept entries before the notes are read", () => {
+  it("answers from the last launch's notes at once, then hands over the notes as they are now", async () => {
+    const kept = memoryKeptEntries();
+    await launch(kept, start(new Map()));
+    // Since then: "Roadmap" deleted elsewhere, "Travel" written first.
+    const reads = new Map<string, number>();
+    const now = [versioned("d", "Travel", 1, reads), ...start(reads).map((n) => (n.id === "c" ? { ...n, deleted: true } : n))];
+    const index = new IncrementalNoteIndex({ kept });
+    let readNotes = () => undefined as void;
+    const notesRead = new Promise<void>((resolve) => (readNotes = resolve));
+    const fresher: NoteSearch[] = [];
+    const failed: unknown[] = [];
+    const early = await answerFromKeptFirst(
+      index,
+      now.map((n) => n.id),
+      async () => {
+        await notesRead;
+        const { entries } = await index.entries(now);
+        return (await index.update(entries)).search;
+      },
+      (search) => fresher.push(search),
+      (error) => failed.push(error),
+    );
+    expect(early).not.toBeNull();
+    expect(reads.size, "no note's text is read for the first answers").toBe(0);
+    const snapshot = createNoteSearch(indexEntriesForNotes(start(new Map())));
+    for (const text of ["", "roadmap", "meeting", "travel"]) {
+      expect(await idsFor(early!, text), text).toEqual(snapshot(text).map((e) => e.id));
+    }
+    expect(fresher).toEqual([]);
+
+    readNotes();
+    await vi.waitFor(() => expect(fresher).toHaveLength(1));
+    const fresh = createNoteSearch(indexEntriesForNotes(now));
+    for (const text of ["", "roadmap", "meeting", "travel"]) {
+      expect(await idsFor(fresher[0]!, text), text).toEqual(fresh(text).map((e) => e.id));
+    }
+    expect(failed).toEqual([]);
+  });
+
+  it("starts nothing where none of the listed notes is kept (a first launch)", async () => {
+    const index = new IncrementalNoteIndex({ kept: memoryKeptEntries() });
+    const fromNotes = vi.fn(async () => createNoteSearch([]));
+    expect(await answerFromKeptFirst(index, ["a", "b"], fromNotes, () => undefined, () => undefined)).toBeNull();
+    expect(fromNotes).not.toHaveBeenCalled();
   });
 });
 

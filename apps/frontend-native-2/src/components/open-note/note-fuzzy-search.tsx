@@ -1,4 +1,4 @@
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { SundewAccount } from "@sundew/jazz-schema";
 import { useAccount } from "jazz-tools/react";
 import { useEffect, useState } from "react";
@@ -15,6 +15,7 @@ import { NotePreview } from "./note-preview";
 /** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
 function useNoteSearch(workspaceId: string) {
   const me = useAccount(SundewAccount);
+  const queryClient = useQueryClient();
   const query = useQuery({
     queryKey: fuzzyIndexKey(workspaceId),
     staleTime: FUZZY_INDEX_STALE_TIME,
@@ -22,7 +23,11 @@ function useNoteSearch(workspaceId: string) {
     enabled: me.$isLoaded,
     queryFn: () => {
       if (!me.$isLoaded) throw new Error("User Account not found");
-      return buildFuzzySearch(me, workspaceId);
+      // A first answer from the entries kept from the last launch; the notes as they are now replace it (the
+      // search is a function, so it is handed over by an updater rather than taken for one).
+      return buildFuzzySearch(me, workspaceId, {
+        onFresher: (search) => queryClient.setQueryData(fuzzyIndexKey(workspaceId), () => search),
+      });
     },
   });
   useEffect(() => {

@@ -58,3 +58,15 @@ describe("buildFuzzySearch", () => {
     expect((await search(text)).map((entry) => entry.id)).toEqual(expected);
   });
 });
+
+describe("buildFuzzySearch again in the same session", () => {
+  it("finds a note written after the first build", async () => {
+    const { workspace } = await workspaceOfNotes();
+    const first = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: () => undefined });
+    expect((await first("fresh")).map((entry) => entry.title)).toEqual([]);
+    const written = note(workspace.$jazz.owner, "<p>Fresh start</p>", false);
+    workspace.notes.$jazz.unshift(written);
+    const again = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: () => undefined });
+    expect((await again("fresh")).map((entry) => entry.id)[0]).toBe(written.$jazz.id);
+  });
+});

@@ -120,15 +120,58 @@ export async function loadNotesInSlices(ids: readonly string[], loadAs: Account,
   return notes;
 }
 
-/** Loads every note of the workspace and builds its search; fails with "Workspace not found". */
-export async function buildFuzzySearch(account: Account, workspaceId: string): Promise<NoteSearch> {
-  const notes = await timed("fuzzy-index-load-ws", async () => {
-    const loaded = await SundewWorkspace.load(workspaceId, { loadAs: account, resolve: { notes: true } });
-    if (!loaded.$isLoaded) throw new Error("Workspace not found");
-    const ids = Array.from(loaded.notes.$jazz.refs, (ref) => ref.id);
-    return loadNotesInSlices(ids, account);
-  });
+export interface BuildOptions {
+  /**
+   * Takes the search over the notes as they are now, when the search first returned answers from the entries
+   * kept from an earlier launch (before the notes were read).
+   */
+  onFresher?: (search: NoteSearch) => void;
+}
+
+/**
+ * Loads every note of the workspace and builds its search; fails with "Workspace not found". With `onFresher`,
+ * a launch's first build answers at once from the entries kept from an earlier launch, and hands over the search
+ * over the notes as they are now once they have been read (a snapshot, as every index is, only older).
+ */
+export async function buildFuzzySearch(account: Account, workspaceId: string, options: BuildOptions = {}): Promise<NoteSearch> {
   const index = indexFor(account, workspaceId);
+  const { onFresher } = options;
+  const fromNotes = () => buildFromNotes(account, workspaceId, index);
+  if (!onFresher || index.updated) return fromNotes();
+  const early = await answerFromKeptFirst(index, await listedNotes(account, workspaceId), fromNotes, onFresher, (error) =>
+    logger().error("Failed to create fuzzy searcher", { error, workspaceId }),
+  );
+  return early ?? fromNotes();
+}
+
+/**
+ * A search over the entries kept for `ids` from an earlier launch, while `fromNotes` builds the one over the notes
+ * as they are now and hands it to `onFresher` (or its error to `onFailed`); null, starting nothing, when none of
+ * the notes is kept.
+ */
+export async function answerFromKeptFirst(
+  index: IncrementalNoteIndex,
+  ids: readonly string[],
+  fromNotes: () => Promise<NoteSearch>,
+  onFresher: (search: NoteSearch) => void,
+  onFailed: (error: unknown) => void,
+): Promise<NoteSearch | null> {
+  const kept = await index.keptEntries(ids);
+  if (!kept) return null;
+  const { search } = await timed("fuzzy-index-create-kept", () => index.update(kept), ({ changes }) => changes);
+  fromNotes().then(onFresher, onFailed);
+  return search;
+}
+
+/** The ids of the workspace's notes, newest first; fails with "Workspace not found". */
+async function listedNotes(account: Account, workspaceId: string): Promise<string[]> {
+  const loaded = await SundewWorkspace.load(workspaceId, { loadAs: account, resolve: { notes: true } });
+  if (!loaded.$isLoaded) throw new Error("Workspace not found");
+  return Array.from(loaded.notes.$jazz.refs, (ref) => ref.id);
+}
+
+async function buildFromNotes(account: Account, workspaceId: string, index: IncrementalNoteIndex): Promise<NoteSearch> {
+  const notes = await timed("fuzzy-index-load-ws", async () => loadNotesInSlices(await listedNotes(account, workspaceId), account));
   const { entries } = await timed(
     "fuzzy-index-parse-notes",
     async () =>

@@ -73,6 +73,7 @@ export class IncrementalNoteIndex {
   private part: NoteSearcherPart;
   /** The entries of the last update. */
   private latest: readonly NoteObjInIndex[] = [];
+  private updatedOnce = false;
   /** The update running or last run: updates run one after another. */
   private updating: Promise<unknown> = Promise.resolve();
 
@@ -118,6 +119,28 @@ export class IncrementalNoteIndex {
     return { entries, converted };
   }
 
+  /**
+   * The entries kept from an earlier launch for these note ids, in their order, without converting anything;
+   * null when none of them is kept (nothing to answer from before the notes themselves are read).
+   */
+  async keptEntries(ids: readonly string[]): Promise<NoteObjInIndex[] | null> {
+    await (this.loadingKept ??= this.loadKept());
+    let known = 0;
+    const entries: NoteObjInIndex[] = [];
+    for (const id of ids) {
+      const cached = this.converted.get(id);
+      if (!cached) continue;
+      known += 1;
+      if (cached.entry) entries.push(cached.entry);
+    }
+    return known > 0 ? entries : null;
+  }
+
+  /** Whether the searcher has been brought to a set of entries yet. */
+  get updated(): boolean {
+    return this.updatedOnce;
+  }
+
   private async loadKept(): Promise<void> {
     if (!this.options.kept) return;
     try {
@@ -152,6 +175,7 @@ export class IncrementalNoteIndex {
       changes = await this.part.update(entries, this.checkpoint());
     }
     this.latest = entries;
+    this.updatedOnce = true;
     const newest = entries.slice(0, EMPTY_QUERY_ROWS);
     const search: NoteSearch = (text) => (text === "" ? newest : this.find(text));
     return { search, changes: { ...changes, inWorker: this.part.inWorker } };
