@@ -4,6 +4,9 @@ import { logger } from "./logger.ts";
 
 const KEY_PREFIX = "useLocalStorage:";
 
+/** The local store's name of the value `useLocalStorage` keeps under `key`. */
+export const localStorageKey = (key: string) => KEY_PREFIX + key;
+
 /** Reload functions of every mounted `useLocalStorage` instance, of any key. */
 export const localStorageHookListeners = new Set<() => void>();
 
@@ -51,7 +54,7 @@ export function useLocalStorage<T>(
   defaultValue: T,
   schema: z.ZodType<T>,
 ): [T, LocalStorageSetter<T>, () => void] {
-  const storedKey = KEY_PREFIX + key;
+  const storedKey = localStorageKey(key);
   const read = useCallback(
     () => loadLocalStorageValue(storedKey, schema) ?? defaultValue,
     [storedKey, schema, defaultValue],

@@ -1,10 +1,12 @@
 import { ClerkProvider } from "@clerk/clerk-react";
 import { usePostHog } from "posthog-js/react";
+import { useRouter } from "@tanstack/react-router";
 import { Suspense, use, useEffect, type ReactNode } from "react";
 import { followSignedInUser } from "@/auth/clerk-analytics";
 import { initClerk, type InitClerkLogger, type LoadedClerk } from "@/auth/init-clerk";
 import { GenericAppLoading } from "@/components/feedback/generic-app-loading";
 import { logger } from "@/logger";
+import { storedLatestWorkspace } from "@/state/use-latest-selected-workspace";
 
 const clerkLogger: InitClerkLogger = {
   debug: (message, properties) => logger().debug(message, properties),
@@ -30,9 +32,26 @@ function LoadedClerkApp({ clerkPromise, children }: { clerkPromise: Promise<Load
   return <AppWithClerk clerk={clerk}>{children}</AppWithClerk>;
 }
 
+/** The screens a signed-in start goes through to its first note. */
+const WORKSPACE_SCREENS = ["/app", "/app/", "/app/$workspaceId", "/app/$workspaceId/", "/app/$workspaceId/$entryId/"] as const;
+
+/**
+ * After a signed-in session (a workspace was opened last), the code of the workspace's screens is fetched and
+ * run while the authentication client starts, so that they draw as soon as the user is known instead of each
+ * loading its chunk then.
+ */
+function useWorkspaceScreensEarly() {
+  const router = useRouter();
+  useEffect(() => {
+    if (!storedLatestWorkspace()) return;
+    for (const id of WORKSPACE_SCREENS) void router.loadRouteChunk(router.routesById[id])?.catch(() => undefined);
+  }, [router]);
+}
+
 /** Starts the authentication client through the shell; the splash shows until it is ready. */
 export function AppClerkLoader({ children }: { children: ReactNode }) {
   const clerkPromise = initClerk({}, clerkLogger);
+  useWorkspaceScreensEarly();
   return (
     <Suspense fallback={<GenericAppLoading />}>
       <LoadedClerkApp clerkPromise={clerkPromise}>{children}</LoadedClerkApp>
