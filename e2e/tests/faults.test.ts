@@ -1,7 +1,7 @@
 // Typing through faults: the program killed outright keeps what was typed a second before; the sync server
 // going away and coming back loses nothing typed meanwhile, which reaches the other machine once it is back;
 // two people typing into one note at the same moment both keep their words; a trap inside the sync engine
-// reloads the page by itself.
+// reloads the page by itself, and what the sync server had taken before it is still there.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -145,8 +145,15 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
     await noteReads(grace!.driver, BOTH_WORDS, "both people's words on Grace's machine", SYNC_MS);
   });
 
-  test("a trap inside the sync engine reloads the page by itself, and the note comes back", async () => {
+  test("a trap inside the sync engine reloads the page by itself, and the note comes back with the words the sync server had taken just before", async () => {
     const driver = grace!.driver;
+    // Words Grace types right before the trap, taken by the sync server: Ada's machine has them.
+    const [last] = BOTH_WORDS.slice(-1);
+    await intoEditor(driver);
+    await placeCaret(driver, last!, last!.length);
+    await typeKeys(driver, " today");
+    const acknowledged = [...BOTH_WORDS.slice(0, -1), `${last} today`];
+    await noteReads(again(), acknowledged, "Grace's last words on Ada's machine", SYNC_MS);
     // A real trap earlier on this page (WebKit has been seen to raise one while a workspace loads) has
     // reloaded it already, and a second fault within a minute of that is only logged: the step starts
     // without the mark of such a reload, and says when there was one.
@@ -167,6 +174,10 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
       const told = consoleMessages(grace!).filter((message) => message.includes("sync engine"));
       throw new Error(`${error.message}; the page said of the sync engine: ${JSON.stringify(told)}`);
     });
-    await noteReads(driver, BOTH_WORDS, "the note after the automatic reload", 30_000);
+    // The reloaded page says what the reload was for.
+    const fault = await driver.executeScript<string | null>('return sessionStorage.getItem("sundew:sync-engine-fault");');
+    assert.match(fault ?? "", /^RuntimeError: Out of bounds memory access/, "the fault kept for the reloaded page");
+    await noteReads(driver, acknowledged, "the note after the automatic reload", 30_000);
+    await noteReads(again(), acknowledged, "Ada's note after Grace's reload", 10_000);
   });
 });
