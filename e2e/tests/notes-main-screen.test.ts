@@ -6,10 +6,15 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { describe } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { Key, type WebDriver } from "selenium-webdriver";
 import { button, signUpWithPersonalWorkspace, withLocalServices, visible, waitFor, withRunningApp } from "../src/index.ts";
 import { chord, intoEditor, newNote, noteReads, shutdownAndStartAgain, typeKeys } from "../src/editor-notes.ts";
 import { listedTitles, noteMenuItem, openNoteState as openNote } from "../src/mainscreen-people.ts";
+
+/** The title of the open-note search's first result row, or null. */
+const firstResult = (driver: WebDriver) =>
+  driver.executeScript<string | null>('return document.querySelector("[cmdk-item]")?.textContent ?? null');
 
 /** "Delete note" in the open note's settings menu, confirmed with "Continue". */
 async function deleteOpenNote(driver: WebDriver, title: string): Promise<void> {
@@ -137,17 +142,38 @@ describe("Notes on the main screen", () => {
   });
 
   suite.step("a later start opens the newest live note when the note kept from the last session was deleted meanwhile", async (app) => {
+    const { driver } = app;
     const keptKeys = `Object.keys(localStorage).filter((key) => key.startsWith("newestNote:"))`;
-    const kept = await app.driver.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
+    const kept = await driver.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
     assert.deepEqual(kept, [freshId], "the page keeps the note it wrote last as the newest");
+    // The search keeps what it converted for the next launch; the note then changes. The index built in an
+    // earlier step answers as it is while it is fresh (10 s): a later opening builds it anew.
+    await sleep(10_500);
+    await chord(driver, "p");
+    const input = await visible(driver, 'input[placeholder="Select note"]');
+    await input.sendKeys("fresh");
+    await waitFor('"Fresh start" to lead the results', async () => (await firstResult(driver)) === "Fresh start");
+    await input.sendKeys(Key.ESCAPE);
+    await waitFor("the dialog to close", async () => (await openNote(driver)).search.get("searchModal") === null);
+    await intoEditor(driver);
+    await typeKeys(driver, Key.END, " tomorrow");
+    await noteReads(driver, ["Fresh start tomorrow"], "the note's new words", 30_000);
     // As if the kept note had been deleted on another computer since: it names the deleted "Weekly sync".
-    await app.driver.executeScript(`for (const key of ${keptKeys}) localStorage.setItem(key, JSON.stringify(arguments[0]));`, weeklyId);
-    const again = await shutdownAndStartAgain(app, app.driver);
+    await driver.executeScript(`for (const key of ${keptKeys}) localStorage.setItem(key, JSON.stringify(arguments[0]));`, weeklyId);
+    const again = await shutdownAndStartAgain(app, driver);
     try {
       await waitFor("the newest live note to open", async () => (await openNote(again)).entryId === freshId, { timeoutMs: 60_000 });
-      await noteReads(again, ["Fresh start"], "the newest live note's text", 30_000);
+      await noteReads(again, ["Fresh start tomorrow"], "the newest live note's text", 30_000);
       const keptNow = await again.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
       assert.deepEqual(keptNow, [freshId], "the start keeps the note the list named");
+      // The search first answers from what the last session kept, which knew no "tomorrow"; the note as it is
+      // now takes its place.
+      await chord(again, "p");
+      const search = await visible(again, 'input[placeholder="Select note"]');
+      await search.sendKeys("tomorrow");
+      await waitFor('"Fresh start tomorrow" to lead the results', async () => (await firstResult(again)) === "Fresh start tomorrow", {
+        timeoutMs: 30_000,
+      });
     } finally {
       await again.quit();
     }
