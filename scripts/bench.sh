@@ -20,8 +20,10 @@ cc -O2 -Wall -o build/bench/floor bench/floor/floor.c $(pkg-config --cflags --li
 if [ -z "${SUNDEW_BENCH_WITH_SERVICES:-}" ]; then
   data=$(mktemp -d /tmp/sundew-bench-services-XXXXXX)
   echo "The local services' output goes to $data/log."
+  # The sync server holds every value of the 10,000-note workspace in memory: near Node's default heap limit its
+  # collector runs all the time and the fill slows about tenfold, so its processes get a larger limit.
   SUNDEW_BENCH_WITH_SERVICES=1 SUNDEW_DATA_DIR="$data" SUNDEW_SERVICES_LOG="$data/log" \
-    exec scripts/with-services.sh "$0" "$@"
+    NODE_OPTIONS="--max-old-space-size=8192 ${NODE_OPTIONS:-}" exec scripts/with-services.sh "$0" "$@"
 fi
 
 summary=$(mktemp)

@@ -6,6 +6,11 @@ import { fileURLToPath } from "node:url";
 import type { SyncServer, SyncServerOptions } from "./sync-server.ts";
 
 const STOP_MS = 15_000;
+/**
+ * The child's heap limit: the server holds every value it has received in memory, and near Node's default limit
+ * (reached at about 7,000 notes of 1 KB) its collector runs all the time and the server slows about tenfold.
+ */
+const HEAP_LIMIT_MIB = 8192;
 
 export interface SyncServerProcess extends SyncServer {
   /** The child's process id, for measuring its memory. */
@@ -15,7 +20,7 @@ export interface SyncServerProcess extends SyncServer {
 /** Starts `sync-server.ts` in a child process on `opts`; resolves once it listens. */
 export async function startSyncServerProcess(opts: SyncServerOptions): Promise<SyncServerProcess> {
   const child = fork(fileURLToPath(import.meta.url), [], {
-    execArgv: ["--import", "tsx"],
+    execArgv: [`--max-old-space-size=${HEAP_LIMIT_MIB}`, "--import", "tsx"],
     stdio: ["ignore", "inherit", "inherit", "ipc"],
   });
   const port = await new Promise<number>((resolve, reject) => {
