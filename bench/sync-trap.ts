@@ -20,7 +20,8 @@
 //             with the launch. TRAP_SELF_CHECK=1 raises a trap in each launch's page once it is ready, to show
 //             that the verdict sees one. TRAP_PROBE=1 wraps every call into the engine (its WebAssembly
 //             session maps and crypto) once the newest note is ready, and prints how many calls the search
-//             made, the deepest script stack one was made from (kept in logs/) and the first error one threw.
+//             made, the deepest script stack one was made from (kept in logs/) against the plain frames the
+//             page's stack holds, and the first error one threw.
 // The services start on their fixed ports, on fresh copies of the kept data, for each TRAP_BATCH (default 10)
 // launches and stop after them, so other runs that need the ports get their turn between batches (the pages'
 // own writes of one launch stay in the sync server's store for the next of its batch; the page's store is
@@ -75,7 +76,11 @@ const ENGINE_PROBE = `
   const core = [...node.coValues.values()].find((c) => c.verified?.impl);
   if (!core) throw new Error("no session map in memory");
   Error.stackTraceLimit = Infinity;
-  const probe = (globalThis.__engineProbe = { calls: 0, maxDepth: 0, deepest: "", thrown: null });
+  // How many plain frames the page's stack holds, against which the deepest call is measured.
+  let frames = 0;
+  const deeper = () => { frames += 1; deeper(); };
+  try { deeper(); } catch {}
+  const probe = (globalThis.__engineProbe = { calls: 0, maxDepth: 0, deepest: "", thrown: null, frames });
   for (const proto of [Object.getPrototypeOf(core.verified.impl), Object.getPrototypeOf(node.crypto)]) {
     for (const name of Object.getOwnPropertyNames(proto)) {
       const original = proto[name];
@@ -293,13 +298,13 @@ async function oneLaunch(h: E2e, meta: ProfileMeta, n: number): Promise<LaunchOu
       .catch(() => ({ mark: null, fault: null, navigation: "" }));
     if (probeCalls) {
       const probe = await app
-        .inPage<{ calls: number; maxDepth: number; deepest: string; thrown: string | null } | null>("return globalThis.__engineProbe ?? null;")
+        .inPage<{ calls: number; maxDepth: number; deepest: string; thrown: string | null; frames: number } | null>("return globalThis.__engineProbe ?? null;")
         .catch(() => null);
       if (probe) {
         fs.mkdirSync(logsDir, { recursive: true });
         fs.writeFileSync(path.join(logsDir, `launch-${n}-deepest.txt`), `${probe.deepest}\n\nfirst error:\n${probe.thrown ?? "none"}\n`);
         const frames = probe.deepest.split("\n");
-        console.log(`    engine calls ${probe.calls}; the deepest from ${probe.maxDepth} frames: ${frames.slice(0, 8).join(" < ")}`);
+        console.log(`    engine calls ${probe.calls}; the deepest from ${probe.maxDepth} frames of the ${probe.frames} the page's stack holds: ${frames.slice(0, 8).join(" < ")}`);
         if (probe.thrown) console.log(`    first error from an engine call: ${probe.thrown.split("\n").slice(0, 6).join(" < ")}`);
       } else console.log("    the engine probe was gone (the page reloaded)");
     }
