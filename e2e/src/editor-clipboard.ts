@@ -2,9 +2,10 @@
 // the addresses the program hands to it.
 import fs from "node:fs";
 import path from "node:path";
-import type { WebDriver } from "selenium-webdriver";
+import { By, type WebDriver } from "selenium-webdriver";
 import type { RunningApp } from "./app.ts";
 import { NOTE_EDITOR } from "./editor-notes.ts";
+import { waitFor } from "./wait.ts";
 
 /** A file on the clipboard: its text content, or a picture drawn in the page (`picture` = width x height). */
 export interface ClipboardFile {
@@ -95,4 +96,34 @@ export function recordOpenedAddresses(app: RunningApp): string {
 /** The addresses the recorder was given so far. */
 export function openedAddresses(record: string): string[] {
   return fs.existsSync(record) ? fs.readFileSync(record, "utf8").split("\n").filter(Boolean) : [];
+}
+
+/** Waits until the open note shows the card of an attached file named `name`. */
+export async function fileCard(driver: WebDriver, name: string, timeoutMs = 30_000): Promise<void> {
+  await waitFor(
+    `the card of ${name}`,
+    () =>
+      driver.executeScript<boolean>(
+        "return [...document.querySelectorAll(arguments[0])].some((s) => s.textContent === arguments[1]);",
+        `${NOTE_EDITOR} span`,
+        name,
+      ),
+    { timeoutMs },
+  );
+}
+
+/**
+ * Presses "Download" on the card of `name` in the open note and resolves to the text it writes into the
+ * run's Downloads folder.
+ */
+export async function downloadFromCard(app: RunningApp, name: string, driver: WebDriver = app.driver): Promise<string> {
+  const file = path.join(app.run.folders.home, "Downloads", name);
+  fs.rmSync(file, { force: true });
+  const card = `//span[text()=${xpathText(name)}]/ancestor::*[.//button[normalize-space()="Download"]][1]//button[normalize-space()="Download"]`;
+  await (await waitFor(`the card of ${name} to offer "Download"`, async () => (await driver.findElements(By.xpath(card)))[0])).click();
+  return waitFor("the file to be written", () => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : undefined), { timeoutMs: 20_000 });
+}
+
+function xpathText(text: string): string {
+  return text.includes('"') ? `concat("${text.split('"').join(`", '"', "`)}")` : `"${text}"`;
 }

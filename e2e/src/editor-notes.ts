@@ -221,12 +221,17 @@ export async function acceptInvitation(driver: WebDriver, workspaceName: string)
  * quitting; resolves to the new session's driver (the caller quits it).
  */
 export async function shutdownAndStartAgain(app: RunningApp, driver: WebDriver): Promise<WebDriver> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  const shutdown = await visible(driver, '[role="menuitem"]', "Shutdown");
-  // The program may end before the driver answers the click; that the process ends is what counts.
-  await shutdown.click().catch(() => undefined);
-  await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
+  await shutdown(app, driver);
   return startAgainDriven(app);
+}
+
+/** Ends the program with the settings menu's "Shutdown" and waits until its process is gone. */
+export async function shutdown(app: RunningApp, driver: WebDriver): Promise<void> {
+  await (await visible(driver, 'button[aria-label="Settings"]')).click();
+  const item = await visible(driver, '[role="menuitem"]', "Shutdown");
+  // The program may end before the driver answers the click; that the process ends is what counts.
+  await item.click().catch(() => undefined);
+  await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });
 }
 
 /** Starts the program again on the run's desktop and data folders, once its earlier process has ended, and drives it. */

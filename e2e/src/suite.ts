@@ -37,7 +37,7 @@ export function withRunningApp(label: string, options: () => LaunchOptions | Pro
           if (app.running) throw error;
           // Most later errors follow from this one; say so plainly.
           throw new Error(
-            `the program (process ${app.pid}) is no longer running; the end of its output:\n${app.logTail()}`,
+            `the program (process ${app.pid}) is no longer running (the step: ${error instanceof Error ? error.message : String(error)}); the end of its output:\n${app.logTail()}`,
             { cause: error },
           );
         }

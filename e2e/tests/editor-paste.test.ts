@@ -2,15 +2,13 @@
 // link becomes one link, a pasted address shows its host and then its description and opens in the system's
 // browser, pasted pictures and files become attachments (zoomed, downloaded into Downloads).
 import assert from "node:assert/strict";
-import fs from "node:fs";
 import http from "node:http";
 import type { AddressInfo } from "node:net";
-import path from "node:path";
 import { after, before, describe } from "node:test";
 import { By, Key, type WebDriver } from "selenium-webdriver";
-import { button, pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
 import { withLocalServices } from "../src/local-services.ts";
-import { openedAddresses, pasteIntoNote, recordOpenedAddresses } from "../src/editor-clipboard.ts";
+import { downloadFromCard, fileCard, openedAddresses, pasteIntoNote, recordOpenedAddresses } from "../src/editor-clipboard.ts";
 import { chord, intoEditor, NOTE_EDITOR, newNote, noteReads, storedHtml } from "../src/editor-notes.ts";
 
 /** Thirty lines of Python with Windows line ends, as copied from another program. */
@@ -173,21 +171,8 @@ describe("Pasting into a note", () => {
     await intoEditor(driver);
     const content = "rope\nfenders\nboat hook\n";
     await pasteIntoNote(driver, { files: [{ name: "packing-list.txt", type: "text/plain", text: content }] });
-    await waitFor(
-      "the file's card",
-      () =>
-        driver.executeScript<boolean>(
-          "return [...document.querySelectorAll(arguments[0])].some((s) => s.textContent === 'packing-list.txt');",
-          `${NOTE_EDITOR} span`,
-        ),
-      { timeoutMs: 30_000 },
-    );
-    const file = path.join(app.run.folders.home, "Downloads", "packing-list.txt");
-    fs.rmSync(file, { force: true });
-    await (await button(driver, "Download")).click();
-    const saved = await waitFor("the file to be written", () => (fs.existsSync(file) ? fs.readFileSync(file, "utf8") : undefined), {
-      timeoutMs: 20_000,
-    });
+    await fileCard(driver, "packing-list.txt");
+    const saved = await downloadFromCard(app, "packing-list.txt");
     assert.equal(saved, content);
   });
 });
