@@ -5,7 +5,7 @@
 // accepted on the elements that draw it and no others.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
-import { By, Key } from "selenium-webdriver";
+import { By, Key, type WebDriver } from "selenium-webdriver";
 import {
   button,
   createPersonalWorkspace,
@@ -58,6 +58,22 @@ const THEME_COLOURS: AcceptedContrast[] = [
   },
 ];
 
+/**
+ * The side menu's headings, buttons and note cards that come nearer than 4 px to the menu's left edge or to the
+ * right edge of what is visible of it (the window's edge), with their distances.
+ */
+function crampedInSideMenu(driver: WebDriver): Promise<Array<{ text: string; left: number; right: number }>> {
+  return driver.executeScript(`
+    const menu = document.querySelector('aside[aria-label="Side menu"]').getBoundingClientRect();
+    const right = Math.min(menu.right, innerWidth);
+    return [...document.querySelectorAll('[role="tabpanel"] h2, [role="tabpanel"] button, [role="tabpanel"] [role="link"], [role="tablist"]')]
+      .map((element) => ({ text: element.textContent.trim().slice(0, 30), box: element.getBoundingClientRect() }))
+      .filter(({ box }) => box.width > 0)
+      .map(({ text, box }) => ({ text, left: Math.round(box.left - menu.left), right: Math.round(right - box.right) }))
+      .filter(({ left, right }) => left < 4 || right < 4);
+  `);
+}
+
 const TAG = "Work";
 const COLLECTION = "Reading list";
 const TODO = "Buy milk";
@@ -66,7 +82,7 @@ describe("Accessibility of the program's screens", () => {
   withLocalServices("accessibility");
   const suite = withRunningApp("accessibility");
   const email = `a11y.${Date.now()}@example.com`;
-  const check = (driver: Parameters<typeof assertNoSeriousFindings>[0], where: string) =>
+  const check = (driver: WebDriver, where: string) =>
     assertNoSeriousFindings(driver, where, THEME_COLOURS);
 
   suite.step("axe runs in the page, put there through the driver, and finds a fault put there", async ({ driver }) => {
@@ -113,6 +129,7 @@ describe("Accessibility of the program's screens", () => {
     await input.sendKeys(Key.ESCAPE);
     await chooseTab(driver, "Notes");
     await check(driver, "the main screen with badges under the note and on its card");
+    assert.deepEqual(await crampedInSideMenu(driver), [], "the notes list stands clear of the menu's edges");
   });
 
   suite.step("a picker offering to create what was typed", async ({ driver }) => {
@@ -157,6 +174,7 @@ describe("Accessibility of the program's screens", () => {
       driver.executeScript<boolean>('return !!document.querySelector(\'[role="tabpanel"] a[role="link"]\');'),
     );
     await check(driver, "the collections tab");
+    assert.deepEqual(await crampedInSideMenu(driver), [], "the tree stands clear of the menu's edges");
   });
 
   suite.step("the todo tab with an item expanded", async ({ driver }) => {
@@ -164,6 +182,7 @@ describe("Accessibility of the program's screens", () => {
     await pointAndClick(driver, await visible(driver, `[role="tabpanel"] button[aria-expanded="false"]`));
     await visible(driver, '[role="tabpanel"] button', "New Sub Item");
     await check(driver, "the todo tab");
+    assert.deepEqual(await crampedInSideMenu(driver), [], "the todo items stand clear of the menu's edges");
   });
 
   suite.step("the chat with an answer, which comes into its polite live region", async ({ driver }) => {

@@ -21,7 +21,8 @@ export function Menu() {
     void navigate({ to: ".", search: ((prev: Record<string, unknown>) => ({ ...prev, menuTab: value })) as never });
   };
   return (
-    <Tabs value={menuTab ?? "notes"} onValueChange={select} className="flex min-h-0 flex-1 flex-col">
+    // Inset from the panel's and the window's edges, so headings, buttons, highlights and borders stand clear of them.
+    <Tabs value={menuTab ?? "notes"} onValueChange={select} className="flex min-h-0 flex-1 flex-col px-2 pt-1">
       <TabsList className="h-8 w-full shrink-0">
         <TabsTrigger value="notes">Notes</TabsTrigger>
         <TabsTrigger value="collections">Collections</TabsTrigger>
