@@ -39,14 +39,21 @@ function makeFileNodeView(FileDisplay: ComponentType<FileDisplayProps>) {
   };
 }
 
+// The inputs whose choosers are open. Nothing else refers to a detached input, and WebKit drops the answer of
+// a chooser whose input was collected meanwhile, so each is held until its chooser answers.
+const openPickers = new Set<HTMLInputElement>();
+
 function openFilePicker(onFile: (file: File) => void) {
   const input = document.createElement("input");
   input.type = "file";
+  openPickers.add(input);
   input.addEventListener("change", () => {
+    openPickers.delete(input);
     const file = input.files?.[0];
     if (file) onFile(file);
     input.remove();
   });
+  input.addEventListener("cancel", () => openPickers.delete(input));
   input.click();
 }
 
