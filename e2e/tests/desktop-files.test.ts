@@ -1,15 +1,15 @@
 // Files from the desktop: Control+O in a note opens a file input whose chosen file is uploaded and shows as the
-// note's card; a file dragged out of another program and dropped onto the window leaves the application where
-// it was.
+// note's card, under WebDriver and, started as a person starts it, through the desktop's own chooser; a file
+// dragged out of another program and dropped onto the window leaves the application where it was.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { describe } from "node:test";
 import { By } from "selenium-webdriver";
 import { dragFiles, startDragSource } from "../src/desktop-files.ts";
-import { chord, intoEditor, NOTE_EDITOR, newNote, storedHtml } from "../src/editor-notes.ts";
+import { chord, intoEditor, NOTE_EDITOR, newNote, shutdown, startAgainDriven, storedHtml } from "../src/editor-notes.ts";
 import { downloadFromCard, fileCard } from "../src/editor-clipboard.ts";
-import { signUpWithPersonalWorkspace, startPage, waitFor, withLocalServices, withRunningApp } from "../src/index.ts";
+import { shellBinary, signUpWithPersonalWorkspace, windowTitle, startPage, waitFor, withLocalServices, withRunningApp } from "../src/index.ts";
 
 describe("Files from the desktop", () => {
   withLocalServices("desktop-files");
@@ -73,10 +73,19 @@ describe("Files from the desktop", () => {
     const geometry = await app.x11.geometry(window);
     const editor = await (await driver.findElement(By.css(NOTE_EDITOR))).getRect();
     const refused = () => fs.readFileSync(app.logFile, "utf8").includes(`refused to leave the application for ${address}`);
+    // A point of the window where nothing of the page takes a drop (the editor's area grows with the note).
+    const empty = await driver.executeScript<{ x: number; y: number } | null>(`
+      for (const fy of [0.85, 0.95, 0.75, 0.65]) for (const fx of [0.8, 0.9, 0.7, 0.3, 0.1]) {
+        const x = Math.round(innerWidth * fx), y = Math.round(innerHeight * fy);
+        const at = document.elementFromPoint(x, y);
+        if (at && !at.closest("[contenteditable], input, textarea")) return { x, y };
+      }
+      return null;`);
+    assert.ok(empty, "a part of the window outside the editor");
     const targets = [
       // The empty part of the notes list: nothing of the page takes the drop, so the web view would open the
       // file in the window; the shell refuses that.
-      { what: "the window", at: { x: geometry.x + Math.round(geometry.width * 0.8), y: geometry.y + Math.round(geometry.height * 0.85) }, arrived: refused },
+      { what: "the window", at: { x: geometry.x + empty.x, y: geometry.y + empty.y }, arrived: refused },
       // The editor takes the drop (the page sees it) and ignores it.
       { what: "the note", at: { x: Math.round(geometry.x + editor.x + editor.width / 2), y: Math.round(geometry.y + editor.y + 20) }, arrived: async () => (await driver.executeScript<number>("return window.__drops;")) > 0 },
     ];
@@ -88,6 +97,66 @@ describe("Files from the desktop", () => {
       assert.ok((await driver.getCurrentUrl()).startsWith(startPage), `still on ${startPage} after the drop onto ${what}: ${await driver.getCurrentUrl()}`);
       assert.equal(await driver.executeScript("return window.__documentMark;"), mark, `the document was not replaced by the drop onto ${what}`);
       assert.equal(await storedHtml(driver), before, `nothing was put into the note by the drop onto ${what}`);
+    }
+  });
+
+  suite.step("started without WebDriver, Control+O in the note opens the desktop's file chooser; the file chosen there is uploaded", async (app) => {
+    const content = "soundings\nbuoys\nleading lights\n";
+    const chosen = path.join(app.run.folders.home, "sea-chart.txt");
+    fs.writeFileSync(chosen, content);
+    // Where the note's editor is in the window: the program opens the same newest note at the same place.
+    const window = await app.mainWindow();
+    const editor = await (await app.driver.findElement(By.css(NOTE_EDITOR))).getRect();
+    const inEditor = { x: Math.round(editor.x + editor.width / 2), y: Math.round(editor.y + Math.min(editor.height / 2, 40)) };
+    await shutdown(app, app.driver);
+    await waitFor("the window to go", async () => (await app.x11.windowsTitled(windowTitle)).length === 0, { timeoutMs: 10_000 });
+
+    // As a person starts it: no automation, so the web view asks the shell for a chooser.
+    const log = app.run.logFile("by-itself");
+    const program = app.run.start("by-itself", shellBinary, [], { logFile: log, env: { SUNDEW_LOG: "debug" } });
+    const logged = () => (fs.existsSync(log) ? fs.readFileSync(log, "utf8") : "");
+    const byItself = await app.mainWindow(30_000);
+    const chooser = await waitFor(
+      "the desktop's file chooser",
+      async () => {
+        // Until the page has opened the note, a click and Control+O reach nothing that opens a chooser.
+        const g = await app.x11.geometry(byItself);
+        await app.x11.xdotool("mousemove", String(g.x + inEditor.x), String(g.y + inEditor.y));
+        await app.x11.xdotool("click", "1");
+        await app.x11.press("ctrl+o");
+        return waitFor("a chooser window", async () => (await app.x11.windowsTitled("Open File"))[0], { timeoutMs: 3_000 }).catch(() => undefined);
+      },
+      { timeoutMs: 60_000, intervalMs: 500 },
+    );
+    assert.equal(await app.x11.pidOf(chooser), program.pid, "the chooser is the program's own");
+    // The chooser's location field takes a typed path; Enter opens it.
+    await app.x11.activate(chooser);
+    await app.x11.press("ctrl+l");
+    await app.x11.xdotool("type", "--delay", "20", chosen);
+    // Enter opens the typed file (once the field has taken the whole path).
+    await waitFor(
+      "the chooser to take the file and close",
+      async () => {
+        await app.x11.press("Return");
+        return waitFor("the chooser to close", async () => (await app.x11.windowsTitled("Open File")).length === 0, { timeoutMs: 2_000 }).catch(() => false);
+      },
+      { timeoutMs: 15_000 },
+    );
+    await waitFor("the shell to hand the file to the page", () => logged().includes("file chooser: 1 file chosen"), { timeoutMs: 10_000 });
+    // Time for the attachment to be stored and reach the sync server before the program is ended (it has
+    // no orderly exit to wait for without WebDriver).
+    await new Promise((r) => setTimeout(r, 10_000));
+    await program.stop();
+
+    // Started again under WebDriver: the note holds both files, the chosen one with its bytes.
+    const driver = await startAgainDriven(app);
+    try {
+      await fileCard(driver, "sea-chart.txt", 90_000);
+      await fileCard(driver, "chart-table.txt");
+      assert.equal((await storedHtml(driver)).match(/<sundew-file fileid="co_[^"]+"><\/sundew-file>/g)?.length, 2, "two attachments in the note");
+      assert.equal(await downloadFromCard(app, "sea-chart.txt", driver), content);
+    } finally {
+      await driver.quit().catch(() => undefined);
     }
   });
 });
