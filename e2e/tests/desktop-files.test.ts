@@ -63,10 +63,19 @@ describe("Files from the desktop", () => {
     const address = `file://${dropped}`;
     const before = await storedHtml(driver);
     const mark = `doc-${Date.now()}`;
+    // What the page saw of each drag: how many drag events reached it, where the last one was, and whether
+    // anything of the page took it (a cancelled dragover), for the failure message.
     await driver.executeScript(
       `window.__documentMark = arguments[0];
        window.__drops = 0;
-       window.addEventListener("drop", () => window.__drops++, true);`,
+       window.__drag = { over: 0, last: "" };
+       window.addEventListener("drop", () => window.__drops++, true);
+       window.addEventListener("dragover", (e) => {
+         const t = e.target instanceof Element ? e.target : null;
+         window.__drag.over++;
+         window.__drag.last = (t ? t.tagName.toLowerCase() + (t.className && typeof t.className === "string" ? "." + t.className.trim().split(/\\s+/).slice(0, 3).join(".") : "") : String(e.target)) +
+           " at " + e.clientX + "," + e.clientY + (e.defaultPrevented ? ", taken by the page" : "");
+       });`,
       mark,
     );
     const source = await startDragSource(app, [dropped]);
@@ -77,8 +86,12 @@ describe("Files from the desktop", () => {
     const empty = await driver.executeScript<{ x: number; y: number } | null>(`
       for (const fy of [0.85, 0.95, 0.75, 0.65]) for (const fx of [0.8, 0.9, 0.7, 0.3, 0.1]) {
         const x = Math.round(innerWidth * fx), y = Math.round(innerHeight * fy);
-        const at = document.elementFromPoint(x, y);
-        if (at && !at.closest("[contenteditable], input, textarea")) return { x, y };
+        // Clear of anything editable all around, so that a layout moved by a few pixels keeps it clear.
+        const clear = [[0, 0], [-24, 0], [24, 0], [0, -24], [0, 24]].every(([dx, dy]) => {
+          const at = document.elementFromPoint(x + dx, y + dy);
+          return at && !at.closest("[contenteditable], input, textarea");
+        });
+        if (clear) return { x, y };
       }
       return null;`);
     assert.ok(empty, "a part of the window outside the editor");
@@ -89,14 +102,31 @@ describe("Files from the desktop", () => {
       // The editor takes the drop (the page sees it) and ignores it.
       { what: "the note", at: { x: Math.round(geometry.x + editor.x + editor.width / 2), y: Math.round(geometry.y + editor.y + 20) }, arrived: async () => (await driver.executeScript<number>("return window.__drops;")) > 0 },
     ];
-    for (const { what, at, arrived } of targets) {
-      assert.equal(await dragFiles(app, source, at), "end dropped", `the drop onto ${what} was taken`);
-      await waitFor(`the drop onto ${what} to arrive`, arrived, { timeoutMs: 10_000 });
-      // Time for anything else the drop would start (a load of the file, an edit) to happen.
-      await new Promise((r) => setTimeout(r, 1500));
+    const seen = () => driver.executeScript<{ over: number; last: string }>("const d = window.__drag; window.__drag = { over: 0, last: '' }; return d;");
+    const unchanged = async (what: string) => {
       assert.ok((await driver.getCurrentUrl()).startsWith(startPage), `still on ${startPage} after the drop onto ${what}: ${await driver.getCurrentUrl()}`);
       assert.equal(await driver.executeScript("return window.__documentMark;"), mark, `the document was not replaced by the drop onto ${what}`);
       assert.equal(await storedHtml(driver), before, `nothing was put into the note by the drop onto ${what}`);
+    };
+    for (const { what, at, arrived } of targets) {
+      // The web view can lose a desktop drop: GTK reports the drag leaving just before the drop, the view
+      // ends the drag on a zero-delay timer from that, and a drop that reaches it after the timer has run is
+      // let go (the page saw the drag, then nothing). Such a drag is tried again, up to three times; the
+      // program must be unchanged after each.
+      const missed: string[] = [];
+      for (let attempt = 1; attempt <= 3; attempt++) {
+        await seen();
+        assert.equal(await dragFiles(app, source, at), "end dropped", `the drop onto ${what} was taken`);
+        const came = await waitFor(`the drop onto ${what} to arrive`, arrived, { timeoutMs: 10_000 }).then(() => true, () => false);
+        const saw = await seen();
+        if (came) break;
+        missed.push(`attempt ${attempt}: the page saw ${saw.over} dragover events, the last on ${saw.last || "nothing"}; drag source: ${source.events().slice(-3).join(" | ")}`);
+        await unchanged(what);
+      }
+      assert.ok(missed.length < 3, `the drop onto ${what} arrived in one of three drags:\n${missed.join("\n")}`);
+      // Time for anything else the drop would start (a load of the file, an edit) to happen.
+      await new Promise((r) => setTimeout(r, 1500));
+      await unchanged(what);
     }
   });
 
