@@ -8,7 +8,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libx11-dev
   libgtest-dev
   webkit2gtk-driver xvfb openbox dbus-x11 xdotool xclip x11-utils imagemagick libglib2.0-bin
-  clang libclang-rt-14-dev openssl
+  clang libclang-rt-14-dev openssl patch
 )
 
 missing=()
@@ -34,6 +34,8 @@ if [ ! -f "$stamp" ] || [ package-lock.json -nt "$stamp" ] || [ package.json -nt
   npm ci --no-audit --no-fund
   touch "$stamp"
 fi
+# On every run, not only after an install: a tree installed before a patch was added gets it too.
+scripts/patch-packages.sh
 
 if [ -x scripts/dev-secrets.sh ]; then
   scripts/dev-secrets.sh

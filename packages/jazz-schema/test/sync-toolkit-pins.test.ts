@@ -1,4 +1,4 @@
-import { readFileSync } from "node:fs";
+import { readdirSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
 // The rich-text writer relies on internals of the sync library (its cached
@@ -34,5 +34,20 @@ describe("the sync toolkit is pinned exactly", () => {
       .map(([path, { version }]) => ({ path, version }));
     expect(installed.map(({ path }) => path)).toContain("node_modules/cojson");
     for (const entry of installed) expect(entry).toEqual({ path: entry.path, version: pinned });
+  });
+
+  // The list's order of insertions made at once at one place is mended by a patch of the
+  // installed package (patches/<name>+<version>.patch), which the setup applies only to that version.
+  it("every patch of a toolkit package is for that version", () => {
+    const patches = readdirSync(`${ROOT}patches`)
+      .filter((file) => file.endsWith(".patch"))
+      .map((file) => {
+        const name = file.slice(0, -".patch".length);
+        const at = name.lastIndexOf("+");
+        return { name: name.slice(0, at).replaceAll("+", "/"), version: name.slice(at + 1) };
+      })
+      .filter(({ name }) => isToolkit(name));
+    expect(patches.map(({ name }) => name)).toContain("cojson");
+    for (const entry of patches) expect(entry).toEqual({ name: entry.name, version: named[0]!.range });
   });
 });

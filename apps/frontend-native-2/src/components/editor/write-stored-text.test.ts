@@ -218,6 +218,34 @@ describe("writeStoredText keeps the value's character list as the value itself w
     await me.$jazz.waitForAllCoValuesSync();
     await vi.waitFor(() => expect(theirs.toString()).toBe("<p>their shared text!</p>"));
   });
+
+  // Insertions of one millisecond after one character are ordered by their sessions, so the
+  // writer's own may be read after the other device's: each device writes second once.
+  it.each([[0], [1]])(
+    "an insertion after a character, in the millisecond of another device's insertion there, is read where the list puts it (device %i second)",
+    async (second) => {
+      const { me, other, group } = await twoDevices();
+      const created = co.richText().create("<p>x</p>", group);
+      await me.$jazz.waitForAllCoValuesSync();
+      const loaded = await co.richText().load(created.$jazz.id, { loadAs: other });
+      if (!loaded.$isLoaded) throw new Error("the other device could not load the value");
+      const [writesFirst, writesSecond] = second === 0 ? [loaded, created] : [created, loaded];
+      const clock = vi.spyOn(Date, "now").mockReturnValue(Date.now());
+      try {
+        writeStoredText(writesFirst, "<p>xA</p>");
+        await vi.waitFor(() => expect(writesSecond.toString()).toBe("<p>xA</p>"));
+        // Typed between the two: after "x", where the other device's "A" also follows.
+        writeStoredText(writesSecond, "<p>xBA</p>");
+      } finally {
+        clock.mockRestore();
+      }
+      const raw = writesSecond.$jazz.raw as unknown as RawWithLists;
+      expect(raw.entries()).toEqual(raw.entriesUncached());
+      await me.$jazz.waitForAllCoValuesSync();
+      await other.$jazz.waitForAllCoValuesSync();
+      await vi.waitFor(() => expect(writesFirst.toString()).toBe(writesSecond.toString()));
+    },
+  );
 });
 
 describe("writeStoredTextFrom", () => {

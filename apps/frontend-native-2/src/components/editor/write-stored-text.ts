@@ -175,7 +175,7 @@ interface ListEntry {
 interface RawList {
   entries(): ListEntry[];
   processNewTransactions(): void;
-  getInsertionsEntry(opID: OpID): { change: unknown; madeAt: number; isValid: boolean } | undefined;
+  getInsertionsEntry(opID: OpID): { change: unknown; madeAt: number; isValid: boolean; successors: OpID[] } | undefined;
   isDeleted(opID: OpID): boolean;
   totalValidTransactions: number;
   version: number;
@@ -227,6 +227,19 @@ function insertAt<T>(list: T[], at: number, items: readonly T[]): void {
   for (let done = 0; done < items.length; done += RUN) list.splice(at + done, 0, ...items.slice(done, done + RUN));
 }
 
+const sameOp = (a: OpID, b: OpID) => a.sessionID === b.sessionID && a.txIndex === b.txIndex && a.changeIdx === b.changeIdx && a.branch === b.branch;
+
+/**
+ * Whether the list reads the first character of a run right after the character it follows.
+ * Insertions after one character are read by their times, then their sessions: one of the
+ * same millisecond from another session may come first. A run before the first character or
+ * into an empty list has no character the editor sees in front of it, so it is read in place.
+ */
+function readRightAfterItsAnchor(raw: RawList, change: ListChange, opID: OpID): boolean {
+  if (change.op !== "app" || change.after === "start") return true;
+  return sameOp(raw.getInsertionsEntry(change.after)?.successors.at(-1) ?? change.after, opID);
+}
+
 /**
  * Brings `entries` (the characters before this writer's own transaction) to
  * the characters after it, in place: one edit of the list rather than a copy
@@ -253,7 +266,9 @@ function applyOwnTransaction(raw: RawList, entries: ListEntry[], patches: readon
   const insertedByPatch: ListEntry[][] = [];
   let taken = 0;
   for (const { insert } of patches) {
-    insertedByPatch.push(inserted.slice(taken, taken + insert.length));
+    const run = inserted.slice(taken, taken + insert.length);
+    if (run.length > 0 && !readRightAfterItsAnchor(raw, changes[run[0]!.opID.changeIdx]!, run[0]!.opID)) return false;
+    insertedByPatch.push(run);
     taken += insert.length;
   }
   // Last patch first, so that the positions of the earlier ones still hold.
