@@ -7,7 +7,15 @@ import type { CoRichText } from "jazz-tools";
 import { recreateSteps } from "./recreate-steps.ts";
 import { inIdleTime } from "./in-idle-time.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
-import { mapEditOntoStored, storedEntries, writeStoredTextFrom, type SeenText } from "./write-stored-text.ts";
+import {
+  characterEndingAt,
+  mapEditOntoStored,
+  offsetsAfterKept,
+  offsetsBetween,
+  storedEntries,
+  writeStoredTextFrom,
+  type SeenText,
+} from "./write-stored-text.ts";
 
 export { FROM_JAZZ, isFromJazz };
 
@@ -17,6 +25,9 @@ interface LocalChange {
 }
 
 export const jazzSyncPluginKey = new PluginKey<LocalChange>("jazzSync");
+
+/** How many kept characters before the caret are tried for its place (tags' characters have none). */
+const MAX_CARET_TRIES = 64;
 
 /**
  * Keeps one editor and one rich-text value in step. Local changes are written
@@ -132,29 +143,63 @@ class RichTextSync {
     this.valueChanged();
   }
 
+  /**
+   * What the editor shows, as stored characters, and which of them is just before `pos`. Where
+   * the stored text is in another form than `doc` writes, the two are matched up character by
+   * character; none when the caret is not after a character they share.
+   */
+  private characterBefore(doc: ProseMirrorNode, pos: number): { seen: SeenText; index: number } | undefined {
+    if (!this.seen) return undefined;
+    const offset = offsetsBetween(this.serialize(doc), this.seen.text)(this.serialize.offsetOf(doc, pos));
+    const index = offset === undefined ? undefined : characterEndingAt(this.seen, offset);
+    return index === undefined ? undefined : { seen: this.seen, index };
+  }
+
+  /**
+   * The position in `doc` (which the editor now shows) right after the character `before` named,
+   * or after the nearest one before it that is still there (and that `doc` writes alike).
+   */
+  private positionAfter(doc: ProseMirrorNode, before: { seen: SeenText; index: number }): number | undefined {
+    if (!this.seen) return undefined;
+    const toWritten = offsetsBetween(this.seen.text, this.serialize(doc));
+    let tries = 0;
+    for (const stored of offsetsAfterKept(before.seen, before.index, this.seen)) {
+      const offset = toWritten(stored);
+      const pos = offset === undefined ? undefined : this.serialize.positionOf(doc, offset);
+      // A character inside a tag has no position of its own; the nearest text before it has.
+      if (pos !== undefined || ++tries > MAX_CARET_TRIES) return pos;
+    }
+    return undefined;
+  }
+
   private applyValue(): void {
     const view = this.view;
     if (!view) return;
     // Read now, not when notified: later changes may have come in meanwhile.
     const { state } = view;
+    const { selection } = state;
+    const beforeCaret = selection.empty ? this.characterBefore(state.doc, selection.head) : undefined;
     const doc = this.readDocument(state.schema);
     const tr = state.tr;
     try {
       for (const step of recreateSteps(state.doc, doc)) tr.step(step);
     } catch {
-      view.updateState(
-        EditorState.create({ schema: state.schema, doc, plugins: state.plugins, selection: clampSelection(state.selection, doc) }),
-      );
+      const kept = beforeCaret && this.positionAfter(doc, beforeCaret);
+      const selection = kept ? TextSelection.create(doc, kept) : clampSelection(state.selection, doc);
+      view.updateState(EditorState.create({ schema: state.schema, doc, plugins: state.plugins, selection }));
       return;
     }
     // What the editor shows from now on (it shares every untouched block with the old document).
     this.shownDoc = tr.doc;
     if (!tr.docChanged) return;
-    // Text another device put exactly at the caret goes after it: the caret stays at the end
-    // of what this person is typing, so their next keystroke does not land inside the other
-    // text (or split their own word around it).
-    const { selection } = state;
-    if (selection.empty) tr.setSelection(TextSelection.create(tr.doc, tr.mapping.map(selection.head, -1)));
+    // The caret stays right after the character it followed, so text another device put exactly
+    // at the caret goes after it, and the person's next keystroke lands neither inside the other
+    // text nor elsewhere when a change around the caret replaced a stretch holding it (blocks
+    // split or joined). Where that character is gone, the caret is mapped through the steps.
+    if (selection.empty) {
+      const kept = beforeCaret && this.positionAfter(tr.doc, beforeCaret);
+      tr.setSelection(TextSelection.create(tr.doc, kept ?? tr.mapping.map(selection.head, -1)));
+    }
     view.dispatch(tr.setMeta(FROM_JAZZ, true));
   }
 }

@@ -28,7 +28,7 @@ export function recreateSteps(from: ProseMirrorNode, to: ProseMirrorNode): Step[
 function diffChildren(a: ProseMirrorNode, b: ProseMirrorNode, start: number, steps: Step[]): void {
   const offsetsA = childOffsets(a);
   const offsetsB = childOffsets(b);
-  const hunks = [...diff(childList(a), childList(b), (i, j) => a.child(i).eq(b.child(j)))];
+  const hunks = [...diff(childList(a), childList(b), inRange((i, j) => a.child(i).eq(b.child(j))))];
   for (const [fromStart, fromEnd, toStart, toEnd] of hunks.reverse()) {
     if (fromEnd - fromStart === 1 && toEnd - toStart === 1) {
       const before = a.child(fromStart);
@@ -43,6 +43,13 @@ function diffChildren(a: ProseMirrorNode, b: ProseMirrorNode, start: number, ste
     steps.push(new ReplaceStep(start + fromA, start + toA, b.slice(fromB, toB)));
   }
 }
+
+/**
+ * A comparison for the difference that answers "differ" for a position before the start:
+ * it asks for one (-1) while trimming the common end when a side is empty (an empty
+ * paragraph that gets text, or loses its own).
+ */
+const inRange = (equal: (i: number, j: number) => boolean) => (i: number, j: number) => i >= 0 && j >= 0 && equal(i, j);
 
 /** Where each child of `node` starts in its content, and (last) where the content ends. */
 function childOffsets(node: ProseMirrorNode): number[] {
@@ -106,7 +113,7 @@ const sameUnit = (x: InlineUnit, y: InlineUnit) =>
 function diffInline(a: ProseMirrorNode, b: ProseMirrorNode, start: number, steps: Step[]): void {
   const x = inlineUnits(a);
   const y = inlineUnits(b);
-  const hunks = [...diff(x, y, (i, j) => sameUnit(x[i]!, y[j]!))];
+  const hunks = [...diff(x, y, inRange((i, j) => sameUnit(x[i]!, y[j]!)))];
   for (const [fromStart, fromEnd, toStart, toEnd] of hunks.reverse()) {
     const length = fromEnd - fromStart;
     const sameText =

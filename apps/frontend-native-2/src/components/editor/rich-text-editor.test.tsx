@@ -3,6 +3,7 @@ import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import type { LogRecord } from "@logtape/logtape";
 import { messageOf, startLogCapture, stopLogCapture } from "@sundew/utils/testing";
 import type { Editor } from "@tiptap/core";
+import { TextSelection } from "@tiptap/pm/state";
 import { co, Group, type CoRichText } from "jazz-tools";
 import { HOME_PAGE_URL } from "@/env";
 import {
@@ -154,6 +155,25 @@ describe("changes from another device", () => {
     await waitFor(() => expect(editor.view.dom.textContent).toBe("well, hello world"), { timeout: 15_000 });
     const { from } = editor.state.selection;
     expect(editor.state.doc.textBetween(from, from + 5)).toBe("world");
+  });
+
+  // Where blocks change around the caret, the steps replace a stretch holding it (or, for a paragraph
+  // emptied or filled, could not be found at all and the document was replaced).
+  it.each([
+    ["its paragraph is joined to the one before and text typed right after it", "<p>one</p><p>two</p>", "two", "<p>onetwo!</p>", "!"],
+    ["an empty paragraph before it gets text", "<p></p><p>abc</p>", "abc", "<p>xyz</p><p>abc</p>", ""],
+  ])("the caret stays right after the character it followed when %s", async (_case, stored, word, theirsNext, afterCaret) => {
+    const value = richText(stored, devices.group);
+    const { editor } = await renderEditor({ value });
+    const at = caretBefore(editor, word) + word.length;
+    editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, at)));
+    const theirs = await onOtherDevice(value);
+    theirs.$jazz.applyDiff(theirsNext);
+    await waitFor(() => expect(serializeStoredHtml(editor.state.doc)).toBe(theirsNext), { timeout: 15_000 });
+    const { from, empty } = editor.state.selection;
+    expect(empty).toBe(true);
+    expect(editor.state.doc.textBetween(from - word.length, from)).toBe(word);
+    expect(editor.state.doc.textBetween(from, from + afterCaret.length)).toBe(afterCaret);
   });
 
   it("both devices typing at once end with the same merged text", async () => {

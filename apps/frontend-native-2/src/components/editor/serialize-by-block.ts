@@ -14,6 +14,8 @@ export interface BlockSerializer {
    * it, before the closing tags around it), in UTF-16 code units.
    */
   offsetOf(doc: ProseMirrorNode, pos: number): number;
+  /** The first position inside a text block of `doc` that `offsetOf` puts at `offset`; none when no such position is there. */
+  positionOf(doc: ProseMirrorNode, offset: number): number | undefined;
 }
 
 // Text never holds a raw "<", so closing tags at the very end of a serialised piece are markup.
@@ -70,5 +72,27 @@ export function createBlockSerializer(): BlockSerializer {
     }
     return offset;
   };
-  return Object.assign(serialize, { prepare, offsetOf });
+  const positionOf = (doc: ProseMirrorNode, offset: number): number | undefined => {
+    let blockOffset = 0;
+    let start = 0;
+    for (let i = 0; i < doc.childCount; i++) {
+      const block = doc.child(i);
+      const length = htmlOf(doc, block).length;
+      if (offset <= blockOffset + length) {
+        // Positions inside one block: offsetOf grows with the position, so the first one found by halves.
+        let low = start + 1;
+        let high = start + 1 + block.content.size;
+        while (low < high) {
+          const middle = (low + high) >> 1;
+          if (offsetOf(doc, middle) < offset) low = middle + 1;
+          else high = middle;
+        }
+        return offsetOf(doc, low) === offset && doc.resolve(low).parent.inlineContent ? low : undefined;
+      }
+      blockOffset += length;
+      start += block.nodeSize;
+    }
+    return undefined;
+  };
+  return Object.assign(serialize, { prepare, offsetOf, positionOf });
 }

@@ -7,7 +7,7 @@ import { recreateSteps } from "./recreate-steps.ts";
 import { createBlockSerializer } from "./serialize-by-block.ts";
 import { inIdleTime } from "./in-idle-time.ts";
 import { twoDevices } from "./editor-test-support.tsx";
-import { diffStoredText, mapEditOntoStored, storedEntries, writeStoredText, writeStoredTextFrom } from "./write-stored-text.ts";
+import { diffStoredText, mapEditOntoStored, offsetsBetween, storedEntries, writeStoredText, writeStoredTextFrom } from "./write-stored-text.ts";
 
 // Each case starts a sync server and accounts; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
@@ -219,10 +219,10 @@ describe("writeStoredText keeps the value's character list as the value itself w
     await vi.waitFor(() => expect(theirs.toString()).toBe("<p>their shared text!</p>"));
   });
 
-  // Insertions of one millisecond after one character are ordered by their sessions, so the
-  // writer's own may be read after the other device's: each device writes second once.
+  // Insertions of one millisecond after one character are ordered by their sessions, so one
+  // after the other device's "A" could be read behind it: each device writes second once.
   it.each([[0], [1]])(
-    "an insertion after a character, in the millisecond of another device's insertion there, is read where the list puts it (device %i second)",
+    "an insertion typed between a character and another device's insertion of the same millisecond is read where it was typed (device %i second)",
     async (second) => {
       const { me, other, group } = await twoDevices();
       const created = co.richText().create("<p>x</p>", group);
@@ -243,7 +243,8 @@ describe("writeStoredText keeps the value's character list as the value itself w
       expect(raw.entries()).toEqual(raw.entriesUncached());
       await me.$jazz.waitForAllCoValuesSync();
       await other.$jazz.waitForAllCoValuesSync();
-      await vi.waitFor(() => expect(writesFirst.toString()).toBe(writesSecond.toString()));
+      expect(writesSecond.toString()).toBe("<p>xBA</p>");
+      await vi.waitFor(() => expect(writesFirst.toString()).toBe("<p>xBA</p>"));
     },
   );
 });
@@ -311,6 +312,8 @@ describe("recreateSteps", () => {
     ["<p>aaa</p>", "<p>aaaa</p>"],
     ["<ul><li><p>one</p></li></ul>", "<ol><li><p>one</p></li></ol>"],
     ["<p>x</p>", "<h2>x</h2><pre><code>y</code></pre>"],
+    ["<p></p><p>x</p>", "<p>a</p><p>x</p>"],
+    ["<p>a</p><p>x</p>", "<p></p><p>x</p>"],
   ])("turns %j into %j", (from, to) => {
     const transform = new Transform(doc(from));
     for (const step of recreateSteps(doc(from), doc(to))) transform.step(step);
@@ -367,14 +370,40 @@ describe("createBlockSerializer offsetOf", () => {
     ["inside bold text", "<p>a<strong>bc</strong>d</p>", "bc", 1, "<p>a<strong>b"],
     ["in the second block", "<h1>T</h1><p>xy</p>", "xy", 2, "<h1>T</h1><p>xy"],
     ["inside a list item", "<ul><li><p>one</p></li></ul><p>z</p>", "one", 2, "<ul><li><p>on"],
-  ])("a position at %s", (_case, stored, text, into, prefix) => {
+  ])("a position at %s, and back", (_case, stored, text, into, prefix) => {
     const document = parseStoredHtml(stored, schema);
     let pos = -1;
     document.descendants((node, at) => {
       if (pos < 0 && node.isText && node.text!.includes(text)) pos = at + node.text!.indexOf(text) + into;
       return pos < 0;
     });
-    expect(createBlockSerializer().offsetOf(document, pos)).toBe(prefix.length);
+    const serializer = createBlockSerializer();
+    expect(serializer.offsetOf(document, pos)).toBe(prefix.length);
+    expect(serializer.positionOf(document, prefix.length)).toBe(pos);
+  });
+
+  it.each([
+    ["inside an opening tag", "<p>ab</p>", 2],
+    ["inside a closing tag", "<p>ab</p>", 7],
+    ["between two blocks", "<p>a</p><p>b</p>", 8],
+  ])("an offset %s has no position", (_case, stored, offset) => {
+    expect(createBlockSerializer().positionOf(parseStoredHtml(stored, schema), offset)).toBeUndefined();
+  });
+});
+
+describe("offsetsBetween", () => {
+  const toB = offsetsBetween("<p>xAy</p>", "<p>xBBy</p>");
+  it.each([
+    ["before the change", 4, 4],
+    ["after a character the change replaced", 5, undefined],
+    ["after the change", 6, 7],
+    ["at the end", 10, 11],
+  ])("an offset %s", (_case, offset, expected) => {
+    expect(toB(offset)).toBe(expected);
+  });
+
+  it("the same text maps every offset to itself", () => {
+    expect(offsetsBetween("<p>x</p>", "<p>x</p>")(3)).toBe(3);
   });
 });
 

@@ -163,8 +163,9 @@ function unitCutAtStart(text: string, at: number): { units: number } {
   return { units: close < 0 ? 0 : close + 1 - at };
 }
 
-/** The list operations of the value, as its raw list takes them. */
+/** The identity of one character of the value, as its raw list names it. */
 type OpID = { sessionID: string; txIndex: number; branch?: string; changeIdx: number };
+/** The list operations of the value, as its raw list takes them. */
 type ListChange = { op: "del"; insertion: OpID } | { op: "app"; value: string; after: OpID | "start" } | { op: "pre"; value: string; before: OpID | "end" };
 interface ListEntry {
   value: string;
@@ -187,7 +188,7 @@ interface RawList {
     pauseNotifyUpdate(): void;
     resumeNotifyUpdate(): void;
     knownState(): { sessions: Record<string, number> };
-    node: { currentSessionID: string };
+    node: { currentSessionID: string; stampNow(): number };
     verified: { header: { ruleset: { restrictDeletion?: boolean } } };
   };
 }
@@ -196,22 +197,46 @@ interface RawList {
 const MAX_SINGLE_TRANSACTION_CHARS = 4096;
 
 /**
+ * Whether an insertion made by `sessionID` at `now` after `anchor` could be read behind
+ * another insertion there. The list reads insertions after one character newest first, and
+ * those of one millisecond by their sessions: one of this moment (or of a clock ahead) from
+ * another session may come first.
+ */
+function crowdedAfter(raw: RawList, anchor: OpID, sessionID: string, now: number): boolean {
+  return (raw.getInsertionsEntry(anchor)?.successors ?? []).some((op) => {
+    const madeAt = raw.getInsertionsEntry(op)?.madeAt ?? 0;
+    return madeAt > now || (madeAt === now && op.sessionID !== sessionID);
+  });
+}
+
+/**
  * The list operations of the patches, for one transaction whose operations
  * will be numbered from `txIndex` in `sessionID`: the removed characters by
  * identity, and each inserted character anchored after the one typed before
  * it. The first of a run follows the character before the patch, or precedes
  * the first character at the very start, or follows the list's start when it
  * is empty. Chained this way a run reads in the order typed whatever else is
- * anchored at the same place, by this device or another.
+ * anchored at the same place, by this device or another. Where an insertion
+ * after the character before could be read behind another one made there at
+ * the same moment (`crowded`), the run precedes the character after the patch
+ * instead, which puts it between the two wherever the list reads them.
  */
-function listChanges(entries: readonly ListEntry[], patches: readonly TextPatch[], sessionID: string, txIndex: number): ListChange[] {
+function listChanges(
+  entries: readonly ListEntry[],
+  patches: readonly TextPatch[],
+  sessionID: string,
+  txIndex: number,
+  crowded: (anchor: OpID) => boolean,
+): ListChange[] {
   const changes: ListChange[] = [];
   for (const { from, to, insert } of patches) {
     for (const entry of entries.slice(from, to)) changes.push({ op: "del", insertion: entry.opID });
     const before = entries[from - 1];
+    const after = entries[to];
     let previous: OpID | undefined;
     for (const value of insert) {
       if (previous) changes.push({ op: "app", value, after: previous });
+      else if (before && after && crowded(before.opID)) changes.push({ op: "pre", value, before: after.opID });
       else if (before) changes.push({ op: "app", value, after: before.opID });
       else if (entries.length > 0) changes.push({ op: "pre", value, before: entries[0]!.opID });
       else changes.push({ op: "app", value, after: "start" });
@@ -290,6 +315,57 @@ export interface SeenText extends CharactersAndText {
   readonly entries: ListEntry[];
 }
 
+/** The index of the character of `seen` whose text ends at code unit `offset`; none at the start or inside a character. */
+export function characterEndingAt(seen: SeenText, offset: number): number | undefined {
+  const { entries, text } = seen;
+  if (text.length === entries.length) return offset > 0 && offset <= entries.length ? offset - 1 : undefined;
+  let end = 0;
+  for (const [index, entry] of entries.entries()) {
+    end += entry.value.length;
+    if (end === offset) return index;
+    if (end > offset) return undefined;
+  }
+  return undefined;
+}
+
+/**
+ * For an offset of `from`, the offset in `to` of the same place: after a character the two
+ * texts hold alike (a stretch they share); none after one in a stretch where they differ.
+ */
+export function offsetsBetween(from: string, to: string): (offset: number) => number | undefined {
+  if (from === to) return (offset) => offset;
+  const hunks = [...diff(from, to)];
+  return (offset) => {
+    let shift = 0;
+    for (const [sx, ex, , ey] of hunks) {
+      if (offset <= sx) return offset + shift;
+      if (offset <= ex) return undefined;
+      shift = ey - ex;
+    }
+    return offset + shift;
+  };
+}
+
+const opKey = ({ sessionID, txIndex, changeIdx, branch }: OpID) => `${sessionID}/${branch ?? ""}/${txIndex}/${changeIdx}`;
+
+/**
+ * Where the characters of `then` up to `index` that `now` still holds end in `now`'s text, in
+ * code units, nearest first: the place after a character, or after the nearest one before it
+ * when it is gone.
+ */
+export function* offsetsAfterKept(then: SeenText, index: number, now: SeenText): Generator<number> {
+  const ends = new Map<string, number>();
+  let end = 0;
+  for (const entry of now.entries) {
+    end += entry.value.length;
+    ends.set(opKey(entry.opID), end);
+  }
+  for (let i = index; i >= 0; i--) {
+    const kept = ends.get(opKey(then.entries[i]!.opID));
+    if (kept !== undefined) yield kept;
+  }
+}
+
 /** The characters of the value now, without reading their text. */
 function currentEntries(raw: RawList): ListEntry[] {
   raw.processNewTransactions();
@@ -308,7 +384,10 @@ export interface StoredTextWrite {
   written: boolean;
   /** The characters the editor holds now: what it saw, with its own edit. */
   seen: SeenText;
-  /** Other changes had come into the value since the editor saw it; they are kept, and still to be read. */
+  /**
+   * Other changes had come into the value since the editor saw it, or the value reads the
+   * edit otherwise than `next`; they are kept, and still to be read.
+   */
   unseen: boolean;
 }
 
@@ -349,6 +428,8 @@ export function writeStoredTextFrom(
   }
 
   let carried = false;
+  let read: SeenText | undefined;
+  let readsOtherwise = false;
   raw.core.pauseNotifyUpdate();
   try {
     const insertedChars = patches.reduce((sum, { insert }) => sum + insert.length, 0);
@@ -357,7 +438,11 @@ export function writeStoredTextFrom(
       writeInSteps(value, entries, patches);
     } else {
       const sessionID = raw.core.node.currentSessionID;
-      const changes = listChanges(entries, patches, sessionID, raw.core.knownState().sessions[sessionID] ?? 0);
+      // The time the list will give this edit's insertions (the node's clock).
+      const now = raw.core.node.stampNow();
+      const changes = listChanges(entries, patches, sessionID, raw.core.knownState().sessions[sessionID] ?? 0, (anchor) =>
+        crowdedAfter(raw, anchor, sessionID, now),
+      );
       const transactionsBefore = raw.totalValidTransactions;
       const versionBefore = raw.version;
       raw.core.makeTransaction(changes, "private");
@@ -367,11 +452,16 @@ export function writeStoredTextFrom(
       // The list's own reading, when nothing but this edit is in it.
       if (carried && onlyThisEdit && !unseen) raw._cachedEntries = entries;
     }
-    beforeNotify?.(unseen);
+    // An edit not carried over is read back as the list reads it; when that is not `next`
+    // (another change came in with it, or an insertion is read behind one of the same moment
+    // at its place), the editor has yet to show it.
+    if (!carried) read = storedEntries(value);
+    readsOtherwise = read !== undefined && read.text !== next;
+    beforeNotify?.(unseen || readsOtherwise);
   } finally {
     raw.core.resumeNotifyUpdate();
   }
-  return { written: true, seen: carried ? { entries, text: next } : storedEntries(value), unseen };
+  return { written: true, seen: read ?? { entries, text: next }, unseen: unseen || readsOtherwise };
 }
 
 /** The value's own operations, for large insertions (which it splits into transactions of a safe size). */
