@@ -3,6 +3,7 @@ import type { Editor } from "@tiptap/core";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { act } from "@testing-library/react";
+import { LocalNode } from "cojson";
 import { co, Group, type Account, type CoRichText } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/react/testing";
 import { getPeerConnectedToTestSyncServer } from "jazz-tools/testing";
@@ -74,6 +75,19 @@ function safePositions(doc: ProseMirrorNode): number[] {
   return positions;
 }
 
+/** The position right after the word the value starts with, "start", where any client may type; none when it is gone. */
+function afterFirstWord(doc: ProseMirrorNode): number | undefined {
+  let found: number | undefined;
+  doc.descendants((node, pos) => {
+    if (found !== undefined) return false;
+    if (!node.isTextblock) return true;
+    const at = node.textBetween(0, node.content.size, undefined, "\ufffc").indexOf("start");
+    if (at >= 0) found = pos + 1 + at + "start".length;
+    return false;
+  });
+  return found;
+}
+
 /** Whitespace characters of the document, each as its position. */
 function whitespacePositions(doc: ProseMirrorNode): number[] {
   const positions: number[] = [];
@@ -106,7 +120,12 @@ async function settle(): Promise<void> {
   });
 }
 
-async function runSession(seed: number, steps: number) {
+/**
+ * Three editors take `steps` random steps. With `samePlace`, one of the caret moves goes
+ * right after the first word, so the editors also type at one place at once, each unseen by
+ * the others while their sync is held back, and in the same millisecond.
+ */
+async function runSession(seed: number, steps: number, samePlace = false) {
   await setupJazzTestSync();
   const accounts = [
     await createJazzTestAccount({ isCurrentActiveAccount: true }),
@@ -131,7 +150,12 @@ async function runSession(seed: number, steps: number) {
   const random = randomSequence(seed);
   const pick = <T,>(items: readonly T[]): T => items[random(items.length)]!;
   let words = 0;
-  for (let step = 0; step < steps; step++) {
+  // Edits at one place are told apart by their times first; with the clock standing still for
+  // ten steps at a time, the editors' edits there also share their millisecond.
+  const started = Date.now();
+  let step = 0;
+  const clock = samePlace ? vi.spyOn(LocalNode.prototype, "stampNow").mockImplementation(() => started + Math.floor(step / 10)) : undefined;
+  for (; step < steps; step++) {
     const client = pick(clients);
     const { editor } = client;
     const action = random(20);
@@ -142,7 +166,8 @@ async function runSession(seed: number, steps: number) {
       client.runs.at(-1)!.push(word);
     } else if (action < 9) {
       // Move the caret to another place where a word may start.
-        const positions = safePositions(editor.state.doc);
+      const shared = samePlace && action === 8 ? afterFirstWord(editor.state.doc) : undefined;
+      const positions = shared === undefined ? safePositions(editor.state.doc) : [shared];
       if (positions.length > 0) {
         caretAt(editor, pick(positions));
         client.runs.push([]);
@@ -180,6 +205,8 @@ async function runSession(seed: number, steps: number) {
     await settle();
   }
 
+  clock?.mockRestore();
+
   // Let everything through until nothing is held any more.
   for (let round = 0; round < 200; round++) {
     for (const { link } of clients) link.releaseAll();
@@ -196,9 +223,16 @@ describe("three editors typing into one value with sync held back and let throug
   // Seeds 2, 3, 6, 9 and 12 split or reordered words before an edit was written against the
   // characters just before the caret; seed 11 lost a word to two marks put around it at once
   // before tags were written whole (each edit reused part of a tag the other changed, and the
-  // merged text read the tags' letters as text). They stay in the table.
-  it.each([1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12])("seed %i: every editor ends with the same text and every word typed, whole and in order", async (seed) => {
-    const clients = await runSession(seed, 160);
+  // merged text read the tags' letters as text). They stay in the table. Typing also at one
+  // place, in one millisecond, found that the list read such insertions in the order they
+  // arrived (the editors kept the same words in different orders), that a paragraph emptied or
+  // filled by another device made the steps fail (the caret then kept its number in another
+  // document), and that a caret inside a stretch of blocks changed at once moved to its start.
+  it.each([
+    ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12].map((seed) => [seed, "anywhere", false] as const),
+    ...[1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12].map((seed) => [seed, "also right after one word at once", true] as const),
+  ])("seed %i, typing %s: every editor ends with the same text and every word typed, whole and in order", async (seed, _where, samePlace) => {
+    const clients = await runSession(seed, 160, samePlace);
     // Every value holds the same text, and every editor shows the document it reads as. (Edits
     // of the markup at once can merge into a text that is no stored form; an editor shows it as
     // it reads it and writes it back in the stored form with its next change.)

@@ -207,10 +207,9 @@ describe("five clients typing into one note while the sync server and one client
     const typeRound = async (count: number, who: readonly number[] = [0, 1, 2, 3, 4]) => {
       for (let step = 0; step < count; step++) {
         const i = who[random(who.length)]!;
-        // Each client types at the end of its own paragraph. Insertions made at once after one
-        // character are read in the order they arrived by this version of the list, so clients
-        // that typed at one place would end with the same characters in different orders.
-        const paragraph = i;
+        // At the end of any paragraph: clients type at one place at once, and while the server
+        // is down or a client is dropped each types there unseen by the others.
+        const paragraph = random(paragraphs);
         const word = wordOf(i, words++);
         typeWord(clients[i]!.value, paragraph, word);
         typed[i]!.push({ paragraph, word });
