@@ -354,13 +354,23 @@ const opKey = ({ sessionID, txIndex, changeIdx, branch }: OpID) => `${sessionID}
  * when it is gone.
  */
 export function* offsetsAfterKept(then: SeenText, index: number, now: SeenText): Generator<number> {
-  const ends = new Map<string, number>();
+  // The character itself first, by a scan that builds nothing: it is usually still there.
+  const wanted = then.entries[index]!.opID;
   let end = 0;
+  for (const entry of now.entries) {
+    end += entry.value.length;
+    if (sameOp(entry.opID, wanted)) {
+      yield end;
+      break;
+    }
+  }
+  const ends = new Map<string, number>();
+  end = 0;
   for (const entry of now.entries) {
     end += entry.value.length;
     ends.set(opKey(entry.opID), end);
   }
-  for (let i = index; i >= 0; i--) {
+  for (let i = index - 1; i >= 0; i--) {
     const kept = ends.get(opKey(then.entries[i]!.opID));
     if (kept !== undefined) yield kept;
   }
