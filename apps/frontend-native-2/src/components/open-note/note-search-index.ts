@@ -98,8 +98,12 @@ export function textVersion(text: VersionedText): string | undefined {
   return `${text.$jazz.id}:${transactions}`;
 }
 
-/** Notes whose texts load together: each loaded text is taken in at once, so a few at a time keep the page free. */
-export const NOTES_PER_LOAD = 8;
+/**
+ * Notes whose texts load together. The sync layer takes in each loaded text in the task that delivers it, and
+ * the page's store delivers the answers that arrive together in one task: eight at a time blocked the page for
+ * 60-150 ms per batch, one at a time costs a few tens of ms and about the same time in all.
+ */
+export const NOTES_PER_LOAD = 1;
 
 /** A note with its text, or null where it cannot be loaded. */
 type LoadedNote = co.loaded<typeof Entry, { text: true }> | null;
