@@ -1,5 +1,7 @@
 // Open-note search on large workspaces: building the index (HTML to markdown, titles, the fuzzy
 // searcher) and answering queries, on 1,000 and 10,000 generated notes of about 1 KB of HTML each.
+// Per size, the searcher kept between launches: copying its state as the local store does, restoring it in a later
+// launch's worker and its first update there (nothing to index), with its answers checked against the build.
 // Then the rebuild the dialog makes when it reopens after the index went stale: with nothing changed, after a
 // few notes were edited (and one added, one deleted), and after a quarter of the notes were edited, which makes
 // the index start afresh; queries after the updates answer as a fresh index would (checked here).
@@ -90,6 +92,7 @@ async function bench() {
   const { SearchWorkerClient } = await import("../apps/frontend-native-2/src/components/open-note/searcher-parts.ts");
   const { SLICE_MS, sliceCheckpoint, yieldToPage } = await import("../apps/frontend-native-2/src/components/open-note/page-slices.ts");
   const { SearcherFactory } = await import("@m31coding/fuzzy-search");
+  const { IncrementalSearcher } = await import("../apps/frontend-native-2/src/components/open-note/note-searcher.ts");
 
   const ms = (start: number) => (performance.now() - start).toFixed(1);
   const QUERIES = ["", "meet", "meetign", "roadmap review", "budget plan 42", "zzzz"];
@@ -126,6 +129,28 @@ async function bench() {
       const scan = ((performance.now() - start) / rounds).toFixed(2);
       console.log(`  query ${JSON.stringify(text).padEnd(18)} ${perQuery.padStart(8)} ms/query, ${rows} rows (substring scan ${scan} ms)`);
     }
+
+    // A later launch's worker: the searcher kept by the last one, copied as the local store copies it, restored
+    // and brought to the same entries as read again (new objects); it must answer as the one built above.
+    const built = new IncrementalSearcher();
+    built.update(entries.map((e) => e.id), entries);
+    start = performance.now();
+    const kept = structuredClone(built.snapshot()!);
+    const copyMs = ms(start);
+    start = performance.now();
+    const restored = new IncrementalSearcher();
+    restored.restore(kept);
+    const restoreMs = ms(start);
+    start = performance.now();
+    const changes = restored.update(entries.map((e) => e.id), entries.map((e) => ({ ...e })));
+    const updateMs = ms(start);
+    for (const text of QUERIES.filter((q) => q !== "")) {
+      if (restored.find(text).map((e) => e.id).join() !== search(text).map((e) => e.id).join()) throw new Error(`the restored searcher answers ${JSON.stringify(text)} differently`);
+    }
+    console.log(
+      `  kept searcher: ${kept.memento.length} stored values, copied in ${copyMs} ms, restored in ${restoreMs} ms, ` +
+        `first update ${updateMs} ms (${changes.upserted} upserted${changes.rebuilt ? ", rebuilt" : ""}); answers as built`,
+    );
   }
 
   /** One rebuild of an incremental index: conversion and searcher update, timed. */

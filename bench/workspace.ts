@@ -17,7 +17,7 @@
 //                below it) on the last launch, once the notes list has drawn its cards and the page has been
 //                left idle for BENCH_SETTLE_MS (default 5,000); the page's own memory is that minus the floor's
 //                tree (bench/floor/floor.c on its trivial page, started the same way, idle as long);
-//   search       on the first timed launch (its kept index thrown away first: a first launch) and the second
+//   search       on the first timed launch (its kept entries and searcher thrown away first: a first launch) and the second
 //                (a later launch), right when the workspace is ready: the "Open note" dialog opens, the oldest
 //                note's title is typed, and the time until a result row names it, with the longest block of the
 //                page's main thread meanwhile;
@@ -56,8 +56,9 @@ import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
 import { processTree, pssByMapping, treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { floorDrivenLaunch } from "./lib/driven.ts";
 import { fillWorkspace, pageSyncAccount } from "./lib/fill-workspace.ts";
-import { NOTE_EDITOR, PHASES, cardShown, createNotes, indexAnswers, noteTitle, workspaceReady, type IndexAnswer, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
+import { NOTE_EDITOR, PHASES, cardShown, createNotes, indexAnswers, noteTitle, recordStored, workspaceReady, type IndexAnswer, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { KEPT_ENTRIES_DATABASE } from "../apps/frontend-native-2/src/components/open-note/kept-entries.ts";
+import { KEPT_SEARCHERS_DATABASE } from "../apps/frontend-native-2/src/components/open-note/kept-searchers.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
@@ -82,6 +83,7 @@ const READY_LIMIT_MS = 120_000;
 /** The first launch reads the whole workspace from the sync server. */
 const WARM_LIMIT_MS = 1_800_000;
 const INDEX_LIMIT_MS = 300_000;
+const KEPT_LIMIT_MS = 60_000;
 const APP_IDENTIFIER = "app.sundew.notes";
 const PUBLISHABLE_KEY = `pk_test_${Buffer.from("127.0.0.1:4201$").toString("base64")}`;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "sundew-bench-workspace-"));
@@ -95,6 +97,8 @@ interface Launch {
   cards?: number;
   memory?: TreeMemory;
   index?: IndexAnswer;
+  /** After the search answered: how long until its searcher was kept for the next launch (null: not within the limit). */
+  keptAfterMs?: number | null;
 }
 
 /** What one launch measures besides its ready time. */
@@ -249,9 +253,16 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
       printMappings("shell", launch.memory);
     }
     if (measure.index && ready && profile.oldestId) {
-      if (measure.index === "first") await inDriver(driver, `await new Promise((resolve) => { const r = indexedDB.deleteDatabase(${JSON.stringify(KEPT_ENTRIES_DATABASE)}); r.onsuccess = r.onerror = r.onblocked = resolve; });`);
+      if (measure.index === "first") {
+        for (const database of [KEPT_ENTRIES_DATABASE, KEPT_SEARCHERS_DATABASE]) {
+          await inDriver(driver, `await new Promise((resolve) => { const r = indexedDB.deleteDatabase(${JSON.stringify(database)}); r.onsuccess = r.onerror = r.onblocked = resolve; });`);
+        }
+      }
       // The oldest generated note: found only once the whole workspace is indexed.
       launch.index = await inDriver<IndexAnswer>(driver, indexAnswers(noteTitle(1), profile.oldestId, INDEX_LIMIT_MS));
+      // The search worker keeps its searcher for the next launch once it has built it; a launch ended before
+      // that would leave the next one to build it again.
+      if (measure.index !== "later") launch.keptAfterMs = await inDriver<number | null>(driver, recordStored(KEPT_SEARCHERS_DATABASE, KEPT_LIMIT_MS));
     }
     if (process.env.BENCH_SHELL_SHUTDOWN) {
       // Ends the program itself (as a person would) and waits for its web processes too, so that the
@@ -536,7 +547,8 @@ function printSize(run: SizeRun, summary: string[]): void {
     if (!index) continue;
     console.log(
       `  search on a ${kind}: answered ${index.answered === null ? "n/a" : ms(index.answered - index.opened)} after the dialog opened at ready; ` +
-        `longest main-thread block ${ms(index.longestBlockMs)}, ${index.blocksOver50} over 50 ms`,
+        `longest main-thread block ${ms(index.longestBlockMs)}, ${index.blocksOver50} over 50 ms` +
+        (launch.keptAfterMs === undefined ? "" : `; its searcher kept for the next launch ${ms(launch.keptAfterMs)} after it answered`),
     );
   }
 }

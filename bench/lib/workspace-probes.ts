@@ -263,3 +263,32 @@ export function cardShown(entryId: string, limitMs: number): string {
   }
   return null;`;
 }
+
+/**
+ * Polls (every 100 ms) the page's local store until the database `name` holds a record, or the time limit;
+ * resolves to the ms that took, or null. The database is opened only once the store lists it, so that this
+ * never creates it without its object store.
+ */
+export function recordStored(name: string, limitMs: number): string {
+  return `
+  const start = Date.now();
+  const count = () => new Promise((resolve) => {
+    const open = indexedDB.open(${JSON.stringify(name)});
+    open.onerror = () => resolve(0);
+    open.onsuccess = () => {
+      const db = open.result;
+      const finish = (n) => { db.close(); resolve(n); };
+      try {
+        const request = db.transaction(db.objectStoreNames[0], "readonly").objectStore(db.objectStoreNames[0]).count();
+        request.onsuccess = () => finish(request.result);
+        request.onerror = () => finish(0);
+      } catch { finish(0); }
+    };
+  });
+  while (Date.now() - start < ${limitMs}) {
+    const listed = (await indexedDB.databases()).some((database) => database.name === ${JSON.stringify(name)} && database.version >= 1);
+    if (listed && (await count()) > 0) return Date.now() - start;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return null;`;
+}

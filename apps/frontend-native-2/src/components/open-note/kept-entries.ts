@@ -28,17 +28,28 @@ interface StoredChunk {
   notes: StoredNote[];
 }
 
-function request<T>(req: IDBRequest<T>): Promise<T> {
+/** The result of a request to the page's local store. */
+export function request<T>(req: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     req.onsuccess = () => resolve(req.result);
     req.onerror = () => reject(req.error);
   });
 }
 
-function openDatabase(factory: IDBFactory): Promise<IDBDatabase> {
-  const open = factory.open(KEPT_ENTRIES_DATABASE, 1);
-  open.onupgradeneeded = () => open.result.createObjectStore(STORE, { keyPath: "key" });
+/** A database of the local store with one object store whose records are keyed by their `key`. */
+export function openKeyedDatabase(factory: IDBFactory, name: string, store: string): Promise<IDBDatabase> {
+  const open = factory.open(name, 1);
+  open.onupgradeneeded = () => open.result.createObjectStore(store, { keyPath: "key" });
   return request(open);
+}
+
+/** Settles when the transaction has been stored, or failed. */
+export function completed(transaction: IDBTransaction): Promise<void> {
+  return new Promise<void>((resolve, reject) => {
+    transaction.oncomplete = () => resolve();
+    transaction.onerror = () => reject(transaction.error);
+    transaction.onabort = () => reject(transaction.error);
+  });
 }
 
 /** The chunks of one workspace: keys from "<scope>#" up to "<scope>#" and the highest character. */
@@ -52,7 +63,7 @@ const chunkKey = (scope: string, index: number) => `${scope}#${String(index).pad
  */
 export function indexedDbKeptEntries(scope: string, factory: IDBFactory = indexedDB): KeptEntries {
   let database: Promise<IDBDatabase> | null = null;
-  const db = () => (database ??= openDatabase(factory));
+  const db = () => (database ??= openKeyedDatabase(factory, KEPT_ENTRIES_DATABASE, STORE));
   return {
     async load() {
       const chunks = await request((await db()).transaction(STORE, "readonly").objectStore(STORE).getAll(chunksOf(scope)));
@@ -66,11 +77,7 @@ export function indexedDbKeptEntries(scope: string, factory: IDBFactory = indexe
       const all: StoredNote[] = Array.from(notes, ([id, kept]) => [id, kept.version, kept.deleted, kept.entry]);
       const transaction = (await db()).transaction(STORE, "readwrite");
       const store = transaction.objectStore(STORE);
-      const done = new Promise<void>((resolve, reject) => {
-        transaction.oncomplete = () => resolve();
-        transaction.onerror = () => reject(transaction.error);
-        transaction.onabort = () => reject(transaction.error);
-      });
+      const done = completed(transaction);
       const putChunk = (index: number) => {
         const from = index * CHUNK_NOTES;
         if (from >= all.length) return;

@@ -1,3 +1,4 @@
+import type { KeptSearchers } from "./kept-searchers";
 import { serveNoteSearcher, type SearcherReply, type SearcherRequest } from "./search-worker-host";
 import type { SearchWorkerEndpoint } from "./searcher-parts";
 
@@ -18,7 +19,8 @@ export class LoopbackSearchWorker implements SearchWorkerEndpoint {
   readonly requests: SearcherRequest[] = [];
   terminated = false;
 
-  constructor(private readonly options: { auto?: boolean; start?: boolean } = {}) {
+  /** `kept`: where the worker keeps its searchers between launches. */
+  constructor(private readonly options: { auto?: boolean; start?: boolean; kept?: KeptSearchers } = {}) {
     if (options.start !== false) {
       serveNoteSearcher({
         postMessage: (reply) => {
@@ -28,7 +30,7 @@ export class LoopbackSearchWorker implements SearchWorkerEndpoint {
         addEventListener: (_type, listener) => {
           this.workerListener = listener;
         },
-      });
+      }, options.kept);
     }
   }
 

@@ -32,11 +32,14 @@ function warnSearchingInPage(error: unknown): void {
   logger().warn("Search worker unavailable, searching in the page", { error });
 }
 
-/** The searcher in a worker of its own, or none where the page cannot start one (it then searches by itself). */
-function workerSearcher(): NoteSearcherPart | undefined {
+/**
+ * The searcher in a worker of its own, starting from the one it kept for `scope`; none where the page cannot
+ * start one (it then searches by itself).
+ */
+function workerSearcher(scope: string): NoteSearcherPart | undefined {
   try {
     const worker = new Worker(new URL("./note-search.worker.ts", import.meta.url), { type: "module", name: "note-search" });
-    return new SearchWorkerClient(worker as unknown as SearchWorkerEndpoint);
+    return new SearchWorkerClient(worker as unknown as SearchWorkerEndpoint, undefined, scope);
   } catch (error) {
     warnSearchingInPage(error);
     return undefined;
@@ -50,7 +53,7 @@ function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
     kept = {
       key,
       index: new IncrementalNoteIndex({
-        searcher: workerSearcher,
+        searcher: () => workerSearcher(key),
         onFallback: warnSearchingInPage,
         kept: typeof indexedDB === "undefined" ? undefined : indexedDbKeptEntries(key),
         onKeptError: (error) => logger().warn("Kept search entries unavailable", { error }),

@@ -1,4 +1,4 @@
-import { Query, SearcherFactory, type DynamicSearcher, type EntityMatch } from "@m31coding/fuzzy-search";
+import { Memento, Query, SearcherFactory, type DynamicSearcher, type EntityMatch } from "@m31coding/fuzzy-search";
 import { installSuffixArrayBuilder } from "./suffix-array";
 
 // The fuzzy searcher over index entries. It needs no DOM, so it runs in the search worker as well as in the page.
@@ -25,7 +25,18 @@ export interface SearcherChanges {
   rebuilt: boolean;
 }
 
+/**
+ * A searcher's whole state as plain data that can be stored and copied (the library's memento), with the
+ * updates it has taken since it was last built afresh.
+ */
+export interface SearcherSnapshot {
+  updatesSinceRebuild: number;
+  memento: unknown[];
+}
+
 const entryId = (entry: NoteObjInIndex) => entry.id;
+/** Whether two entries of one note index the same text (the searcher then needs no update for it). */
+const sameText = (a: NoteObjInIndex, b: NoteObjInIndex) => a.title === b.title && a.content === b.content;
 const entryTerms = (entry: NoteObjInIndex) => [entry.title, entry.content];
 const collator = new Intl.Collator(undefined, { numeric: true });
 
@@ -38,9 +49,13 @@ function byQualityAndTerm(a: EntityMatch<NoteObjInIndex>, b: EntityMatch<NoteObj
   return collator.compare(a.matchedString, b.matchedString);
 }
 
-function indexedSearcher(entries: readonly NoteObjInIndex[]) {
+function emptySearcher() {
   installSuffixArrayBuilder();
-  const searcher = SearcherFactory.createDefaultSearcher<NoteObjInIndex, string>();
+  return SearcherFactory.createDefaultSearcher<NoteObjInIndex, string>();
+}
+
+function indexedSearcher(entries: readonly NoteObjInIndex[]) {
+  const searcher = emptySearcher();
   searcher.indexEntities([...entries], entryId, entryTerms);
   return searcher;
 }
@@ -81,13 +96,16 @@ export class IncrementalSearcher {
 
   /**
    * Brings the searcher to exactly the entries with the ids of `order`: the entries of `upserts` (new or changed
-   * since the last update), the held ones for every other id. Fails, changing nothing, when an id is neither.
+   * since the last update), the held ones for every other id; an upsert with the text of the held entry changes
+   * nothing. Fails, changing nothing, when an id is neither.
    */
   update(order: readonly string[], upserts: readonly NoteObjInIndex[]): SearcherChanges {
     const fresh = new Map(upserts.map((entry) => [entry.id, entry]));
     const wanted = new Map<string, NoteObjInIndex>();
     for (const id of order) {
-      const entry = fresh.get(id) ?? this.indexed.get(id);
+      const held = this.indexed.get(id);
+      const upsert = fresh.get(id);
+      const entry = upsert && !(held && sameText(held, upsert)) ? upsert : held;
       if (!entry) throw new Error(`The search index has no entry for note ${id}`);
       wanted.set(id, entry);
     }
@@ -105,6 +123,27 @@ export class IncrementalSearcher {
     }
     this.indexed = wanted;
     return { upserted: rebuilt ? wanted.size : changed.length, removed: rebuilt ? 0 : gone.length, rebuilt };
+  }
+
+  /** The searcher's state, to restore later in place of a build; null before the first update. */
+  snapshot(): SearcherSnapshot | null {
+    if (!this.searcher) return null;
+    const memento = new Memento();
+    this.searcher.save(memento);
+    return { updatesSinceRebuild: this.updatesSinceRebuild, memento: memento.objects };
+  }
+
+  /**
+   * Takes the state of a snapshot, with the entries it holds, in place of the present one: the next update
+   * indexes only what differs from them. Fails, changing nothing, when the snapshot cannot be read.
+   */
+  restore(snapshot: SearcherSnapshot): void {
+    const searcher = emptySearcher();
+    searcher.load(new Memento([...snapshot.memento]));
+    const indexed = new Map(searcher.getEntities().map((entry) => [entry.id, entry]));
+    this.searcher = searcher;
+    this.indexed = indexed;
+    this.updatesSinceRebuild = snapshot.updatesSinceRebuild;
   }
 
   /** The matches of a non-empty search text, best first; none before the first update. */

@@ -1,10 +1,15 @@
+import type { KeptSearchers } from "./kept-searchers";
 import { IncrementalSearcher, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
 
 // The messages between the page and the search worker, and the worker's side of them. The worker answers in the
 // order it was asked, so an update is seen by every query sent after it.
 
-/** From the page: entries to take at the next update; bring the searcher to these ids; answer a text; start afresh. */
+/**
+ * From the page: start from the searcher kept for this scope (sent first); entries to take at the next update;
+ * bring the searcher to these ids; answer a text; start afresh.
+ */
 export type SearcherRequest =
+  | { kind: "restore"; scope: string }
   | { kind: "stage"; entries: NoteObjInIndex[] }
   | { kind: "update"; id: number; order: string[] }
   | { kind: "find"; id: number; text: string }
@@ -17,14 +22,23 @@ export type SearcherReply =
   | { kind: "found"; id: number; ids: string[] }
   | { kind: "failed"; id: number; message: string };
 
-/** The worker's side: one searcher and the entries staged for its next update. */
+/**
+ * The worker's side: one searcher and the entries staged for its next update. With `kept`, the searcher of the
+ * scope named by "restore" is read from there before any update, and kept there after each update that changed it.
+ */
 export class SearcherHost {
   private searcher = new IncrementalSearcher();
   private staged: NoteObjInIndex[] = [];
+  private scope: string | null = null;
+  private updatedOnce = false;
 
-  /** The reply to one request, if it has one. */
-  handle(request: SearcherRequest): SearcherReply | null {
+  constructor(private readonly kept?: KeptSearchers) {}
+
+  /** The reply to one request, if it has one; a promise while a kept searcher is read. */
+  handle(request: SearcherRequest): SearcherReply | null | Promise<null> {
     switch (request.kind) {
+      case "restore":
+        return this.restore(request.scope);
       case "stage":
         for (const entry of request.entries) this.staged.push(entry);
         return null;
@@ -35,13 +49,36 @@ export class SearcherHost {
       case "update": {
         const upserts = this.staged;
         this.staged = [];
-        return this.answer(request.id, () => ({ kind: "updated", id: request.id, changes: this.searcher.update(request.order, upserts) }));
+        return this.answer(request.id, () => {
+          const changes = this.searcher.update(request.order, upserts);
+          this.updatedOnce = true;
+          if (changes.rebuilt || changes.upserted > 0 || changes.removed > 0) this.keep();
+          return { kind: "updated", id: request.id, changes };
+        });
       }
       case "find":
         return this.answer(request.id, () => ({ kind: "found", id: request.id, ids: this.searcher.find(request.text).map((entry) => entry.id) }));
       default:
         return null;
     }
+  }
+
+  private async restore(scope: string): Promise<null> {
+    this.scope = scope;
+    if (!this.kept || this.updatedOnce) return null;
+    try {
+      const snapshot = await this.kept.load(scope);
+      if (snapshot && !this.updatedOnce) this.searcher.restore(snapshot);
+    } catch {
+      // A kept searcher that cannot be read is built afresh by the first update.
+    }
+    return null;
+  }
+
+  private keep(): void {
+    const snapshot = this.kept && this.scope !== null ? this.searcher.snapshot() : null;
+    // A searcher that could not be kept is built again on the next launch.
+    if (snapshot) this.kept!.save(this.scope!, snapshot).catch(() => undefined);
   }
 
   private answer(id: number, run: () => SearcherReply): SearcherReply {
@@ -59,12 +96,31 @@ export interface WorkerScope {
   addEventListener(type: "message", listener: (event: { data: SearcherRequest }) => void): void;
 }
 
-/** Answers the page's requests through `scope`, after telling it the worker started. */
-export function serveNoteSearcher(scope: WorkerScope): void {
-  const host = new SearcherHost();
-  scope.addEventListener("message", (event) => {
-    const reply = host.handle(event.data);
+/**
+ * Answers the page's requests through `scope`, after telling it the worker started; with `kept`, from the
+ * searcher kept for the page's scope. Requests are answered in order: while a kept searcher is read, the ones
+ * after it wait.
+ */
+export function serveNoteSearcher(scope: WorkerScope, kept?: KeptSearchers): void {
+  const host = new SearcherHost(kept);
+  const send = (reply: SearcherReply | null) => {
     if (reply) scope.postMessage(reply);
+  };
+  let waiting: Promise<void> | null = null;
+  const after = (previous: Promise<void>) => {
+    waiting = previous;
+    void previous.then(() => {
+      if (waiting === previous) waiting = null;
+    });
+  };
+  scope.addEventListener("message", (event) => {
+    if (waiting) {
+      after(waiting.then(() => host.handle(event.data)).then(send));
+      return;
+    }
+    const reply = host.handle(event.data);
+    if (reply instanceof Promise) after(reply.then(send));
+    else send(reply);
   });
   scope.postMessage({ kind: "ready" });
 }

@@ -70,14 +70,20 @@ export class SearchWorkerClient implements NoteSearcherPart {
   private broken: SearchWorkerUnavailable | null = null;
   private readonly readyTimer: ReturnType<typeof setTimeout>;
 
+  /**
+   * With `keptScope`, the worker starts from the searcher it kept for that scope (the account and workspace) on
+   * an earlier launch, read while the page prepares its first update.
+   */
   constructor(
     private readonly worker: SearchWorkerEndpoint,
     readyTimeoutMs = READY_TIMEOUT_MS,
+    keptScope?: string,
   ) {
     worker.addEventListener("message", (event) => this.receive(event.data));
     worker.addEventListener("error", (event) => this.fail(describeWorkerError(event)));
     worker.addEventListener("messageerror", () => this.fail("a message from the search worker could not be read"));
     this.readyTimer = setTimeout(() => this.fail("the search worker did not start"), readyTimeoutMs);
+    if (keptScope !== undefined) this.post({ kind: "restore", scope: keptScope });
   }
 
   async update(entries: readonly NoteObjInIndex[], checkpoint: SliceCheckpoint): Promise<SearcherChanges> {
