@@ -7,7 +7,8 @@
 //             which loads every note's text). The program's folders and the services' data are kept;
 //   launches  TRAP_LAUNCHES (default 50) launches of the shell, each on fresh copies of the kept folders and
 //             services' data, so every launch loads the same workspace from the same local store: until the
-//             newest note is ready to type, then (unless TRAP_SEARCH=0) the open-note search over every note,
+//             newest note is ready to type, then (unless TRAP_SEARCH=0) the open-note search over every note
+//             (what its last launch kept thrown away first, so that it reads every note's text),
 //             then TRAP_SETTLE_MS (default 3,000) idle. TRAP_SYNC=off leaves the sync server stopped during
 //             the launches (the page loads from its store alone). TRAP_LOAD=N runs N busy loops beside each
 //             launch (the machine's load changes the engine's timing).
@@ -32,7 +33,7 @@ import os from "node:os";
 import path from "node:path";
 import { Key } from "selenium-webdriver";
 import { fillWorkspace, pageSyncAccount } from "./lib/fill-workspace.ts";
-import { NOTE_EDITOR, cardShown, indexAnswers, noteTitle, workspaceReady } from "./lib/workspace-probes.ts";
+import { NOTE_EDITOR, cardShown, forgetKeptSearch, indexAnswers, noteTitle, workspaceReady } from "./lib/workspace-probes.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 import type { LocalServices } from "../e2e/src/local-services.ts";
 
@@ -282,6 +283,8 @@ async function oneLaunch(h: E2e, meta: ProfileMeta, n: number): Promise<LaunchOu
     if (ready && probeCalls) await app.inPage(ENGINE_PROBE);
     let searchMs: number | null = null;
     if (ready && searchEach) {
+      // What the last launch's search kept would answer at once; without it the search reads every note.
+      await app.inPage(forgetKeptSearch());
       const found = await throughReloads<{ opened: number; answered: number | null }>(
         app,
         (left) => indexAnswers(noteTitle(1), meta.oldestId, left),

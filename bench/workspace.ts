@@ -56,8 +56,7 @@ import { chromiumAppArgs, connectPageOn } from "./lib/cdp.ts";
 import { processTree, pssByMapping, treeMemory, type TreeMemory } from "./lib/proc.ts";
 import { floorDrivenLaunch } from "./lib/driven.ts";
 import { fillWorkspace, pageSyncAccount } from "./lib/fill-workspace.ts";
-import { NOTE_EDITOR, PHASES, cardShown, createNotes, indexAnswers, noteTitle, recordStored, workspaceReady, type IndexAnswer, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
-import { KEPT_ENTRIES_DATABASE } from "../apps/frontend-native-2/src/components/open-note/kept-entries.ts";
+import { NOTE_EDITOR, PHASES, cardShown, createNotes, forgetKeptSearch, indexAnswers, noteTitle, recordStored, workspaceReady, type IndexAnswer, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { KEPT_SEARCHERS_DATABASE } from "../apps/frontend-native-2/src/components/open-note/kept-searchers.ts";
 import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
@@ -254,9 +253,7 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     }
     if (measure.index && ready && profile.oldestId) {
       if (measure.index === "first") {
-        for (const database of [KEPT_ENTRIES_DATABASE, KEPT_SEARCHERS_DATABASE]) {
-          await inDriver(driver, `await new Promise((resolve) => { const r = indexedDB.deleteDatabase(${JSON.stringify(database)}); r.onsuccess = r.onerror = r.onblocked = resolve; });`);
-        }
+        await inDriver(driver, forgetKeptSearch());
       }
       // The oldest generated note: found only once the whole workspace is indexed.
       launch.index = await inDriver<IndexAnswer>(driver, indexAnswers(noteTitle(1), profile.oldestId, INDEX_LIMIT_MS));

@@ -1,6 +1,9 @@
 // Scripts run inside the signed-in UI (bodies of async functions): filling a workspace with notes
 // through its own operations, and the moment the newest note is ready to type.
 
+import { KEPT_ENTRIES_DATABASE } from "../../apps/frontend-native-2/src/components/open-note/kept-entries.ts";
+import { KEPT_SEARCHERS_DATABASE } from "../../apps/frontend-native-2/src/components/open-note/kept-searchers.ts";
+
 /** The open note's editor. */
 export const NOTE_EDITOR = '[data-testid="note-panel"] .ProseMirror';
 /** A card of the notes list. */
@@ -262,6 +265,17 @@ export function cardShown(entryId: string, limitMs: number): string {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   return null;`;
+}
+
+/**
+ * Throws away what the open-note search kept from the last launch (its entries and its searcher), so that
+ * its next build reads every note's text from the sync layer, as a first launch does.
+ */
+export function forgetKeptSearch(): string {
+  return `
+  for (const name of ${JSON.stringify([KEPT_ENTRIES_DATABASE, KEPT_SEARCHERS_DATABASE])}) {
+    await new Promise((resolve) => { const r = indexedDB.deleteDatabase(name); r.onsuccess = r.onerror = r.onblocked = resolve; });
+  }`;
 }
 
 /**
