@@ -292,7 +292,13 @@ function phaseLine(ready: WorkspaceReady, launched: number): string {
   const { phases } = ready;
   const steps: [string, number | undefined][] = [["first script", phases.firstScript], ["probe", phases.probe], ...PHASES.map((name): [string, number | undefined] => [name, phases[name]]), ["ready", ready.at]];
   const line = steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ");
-  return ready.trace ? `${line}${traceLines(ready.trace, steps)}` : line;
+  if (!ready.trace) return line;
+  const { blocks } = ready.trace;
+  const busyIn = (start: number, end: number) => blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);
+  const marks = (ready.trace.marks ?? [])
+    .map(([name, at], i, all) => `${name} ${(at - launched).toFixed(0)}${i > 0 ? ` (busy ${busyIn(all[i - 1][1], at).toFixed(0)})` : ""}`)
+    .join(", ");
+  return `${line}${traceLines(ready.trace, steps)}${marks ? `\n      marks, ms after launch: ${marks}` : ""}`;
 }
 
 /**
@@ -345,7 +351,7 @@ async function chromiumLaunch(index: number, origin: string, profileDir: string,
   const launched = Date.now();
   const child = spawn(
     chromiumBinary,
-    chromiumAppArgs(origin, profileDir, port),
+    [...chromiumAppArgs(origin, profileDir, port), ...(process.env.BENCH_CHROMIUM_ARGS?.split(" ").filter(Boolean) ?? [])],
     { stdio: "ignore" },
   );
   try {

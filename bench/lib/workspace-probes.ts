@@ -118,6 +118,8 @@ export interface PageTrace {
   transactions: number[];
   /** Stretches of at least 8 ms in which the main thread ran no timer: start, length. */
   blocks: [number, number][];
+  /** The page's own start-up marks ("sundew:*") and the scripts it fetched (ended): name, epoch ms. */
+  marks?: [string, number][];
 }
 
 /**
@@ -197,7 +199,15 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
     else if (cards >= ${cardCount} && Date.now() - since >= 2000) break;
   }
   const editor = document.querySelector(${JSON.stringify(NOTE_EDITOR)});
-  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases, trace: globalThis.__benchTrace };`;
+  const trace = globalThis.__benchTrace;
+  if (trace) {
+    const at = (t) => performance.timeOrigin + t;
+    trace.marks = [
+      ...performance.getEntriesByType("mark").filter((m) => m.name.startsWith("sundew:")).map((m) => [m.name.slice(7), at(m.startTime)]),
+      ...performance.getEntriesByType("resource").filter((r) => r.initiatorType === "script" || r.name.endsWith(".js")).map((r) => ["script " + r.name.split("/").pop() + " " + (r.encodedBodySize / 1024).toFixed(0) + " KiB", at(r.responseEnd)]),
+    ].sort((a, b) => a[1] - b[1]);
+  }
+  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases, trace };`;
 }
 
 /** What the open-note search did from the moment its dialog opened. */

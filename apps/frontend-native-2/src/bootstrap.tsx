@@ -13,6 +13,7 @@ import { startCrashReporting } from "@/telemetry/crash-reporting";
 import { configureLogging } from "@/telemetry/logging";
 import { createTray } from "@/tray/create-tray";
 import { startUpdater } from "@/updater/start-updater";
+import { markStart } from "@/lib/start-marks";
 
 /** The start-up steps, in the order `bootstrap` runs them. */
 export interface BootstrapSteps {
@@ -58,16 +59,22 @@ export async function bootstrap(
   steps: BootstrapSteps = defaultBootstrapSteps,
   doc: Document = document,
 ): Promise<void> {
+  markStart("bootstrap");
   const router = steps.createRouter();
+  markStart("router");
   steps.startCrashReporting(router);
+  markStart("crash-reporting");
   const analytics = steps.startAnalytics();
+  markStart("analytics");
   try {
     await steps.configureLogging();
   } catch (error) {
     // Without logging the splash would stay forever; say so where it can still be seen.
     console.error("Failed to configure logging", error);
   }
+  markStart("logging");
   steps.startUpdater();
+  markStart("updater");
   try {
     await steps.createTray();
   } catch (error) {
@@ -78,5 +85,6 @@ export async function bootstrap(
   steps.printConsoleBanner();
   const root = doc.getElementById("root");
   if (!root) throw new Error("Root element not found");
+  markStart("mount");
   steps.mount(root, router, analytics);
 }

@@ -10,6 +10,7 @@ import { watchSyncEngine } from "@/state/sync-engine-fault";
 import { queryClient } from "@/trpc/query-client";
 import { getTrpcClient } from "@/trpc/trpc-client";
 import { TRPCProvider } from "@/trpc/trpc-context";
+import { markStart } from "@/lib/start-marks";
 
 type SyncPeer = `ws://${string}` | `wss://${string}`;
 
@@ -22,6 +23,7 @@ export function AppSignedIn({ children }: { children: ReactNode }) {
   const clerk = useClerk();
   const [trpcClient] = useState(() => getTrpcClient());
   if (!session) throw new Error("InvalidState: no session in app signed in");
+  markStart("sync-provider");
   return (
     <JazzReactProviderWithClerk
       AccountSchema={SundewAccount}
@@ -30,9 +32,16 @@ export function AppSignedIn({ children }: { children: ReactNode }) {
     >
       <QueryClientProvider client={queryClient}>
         <TRPCProvider trpcClient={trpcClient} queryClient={queryClient}>
+          <SyncReadyMark />
           <AppLoggedInMinShell>{children}</AppLoggedInMinShell>
         </TRPCProvider>
       </QueryClientProvider>
     </JazzReactProviderWithClerk>
   );
+}
+
+/** Marks the moment the sync layer's account is open (its provider draws its children from then on). */
+function SyncReadyMark() {
+  markStart("sync-ready");
+  return null;
 }

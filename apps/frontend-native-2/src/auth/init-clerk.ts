@@ -2,6 +2,7 @@ import { Clerk } from "@clerk/clerk-js/headless";
 import { afterClerkResponse, beforeClerkRequest, frontendApiFromPublishableKey, shellClientAuthorizationStore } from "@/auth/clerk-requests";
 import { invoke } from "@/auth/shell-bridge";
 import { createShellFetch, routeOriginThrough, type ShellInvoke } from "@/auth/shell-fetch";
+import { markStart } from "@/lib/start-marks";
 
 type LogFn = (message: string, properties?: Record<string, unknown>) => void;
 
@@ -40,6 +41,7 @@ async function shellPublishableKey(invoke: ShellInvoke): Promise<string> {
 
 async function createClerk(options: InitClerkOptions, logger: InitClerkLogger): Promise<LoadedClerk> {
   const shell = options.invoke ?? invoke;
+  markStart("auth-start");
   const publishableKey = await shellPublishableKey(shell);
   const frontendApi = frontendApiFromPublishableKey(publishableKey);
   // The SDK calls the global fetch; its own host goes through the shell, everything else is untouched.
@@ -69,6 +71,7 @@ async function loadClerk(
   const routerPush = options.routerPush ?? navigate("push");
   const routerReplace = options.routerReplace ?? navigate("replace");
   logger.debug("Loading authentication client", { frontendApi });
+  markStart("auth-load");
   await clerk.load({
     standardBrowser: false,
     telemetry: false,
@@ -78,6 +81,7 @@ async function loadClerk(
     routerPush: (to: string) => routerPush(to),
     routerReplace: (to: string) => routerReplace(to),
   });
+  markStart("auth-loaded");
   logger.info("Authentication client loaded", { signedIn: clerk.user != null });
   return clerk;
 }

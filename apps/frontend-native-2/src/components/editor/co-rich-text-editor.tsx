@@ -1,6 +1,7 @@
 import { co } from "jazz-tools";
 import { useCoState } from "jazz-tools/react";
 import { RichTextEditor, type RichTextEditorProps } from "./rich-text-editor.tsx";
+import { markStart } from "@/lib/start-marks";
 
 const RichText = co.richText();
 
@@ -15,6 +16,7 @@ export function CoRichTextEditor({ textId, ...options }: CoRichTextEditorProps) 
   if (!value.$isLoaded) {
     return value.$jazz.loadingState === "loading" ? <div>loading...</div> : <div>Could not find content</div>;
   }
+  markStart("text-loaded");
   // Keyed by the identifier: another value gets a fresh editor.
   return <RichTextEditor key={textId} value={value} {...options} />;
 }

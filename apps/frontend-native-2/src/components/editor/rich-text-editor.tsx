@@ -10,6 +10,7 @@ import { editorLinkOptions } from "./link-renderer.tsx";
 import { ReadOnlyGuard } from "./read-only-guard.ts";
 import { useRefocusOnWindowFocus } from "./use-refocus-on-window-focus.ts";
 import "./rich-text-editor.css";
+import { markStart } from "@/lib/start-marks";
 
 export interface RichTextEditorProps {
   /** The value edited; its text is the stored HTML. */
@@ -88,6 +89,7 @@ export function RichTextEditor({
   useRefocusOnWindowFocus(editor, autofocus, editorRef);
 
   useEffect(() => {
+    if (editor) markStart("editor-created");
     if (editor) created.current?.();
   }, [editor]);
 

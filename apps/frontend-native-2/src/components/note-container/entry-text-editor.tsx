@@ -9,6 +9,7 @@ import { useCoreAppNavActions } from "@/hotkeys/use-core-app-nav-actions";
 import { cn } from "@/lib/utils";
 import { useWorkspaceActions } from "@/state/workspace-actions";
 import { EntrySettingsDropdown } from "./entry-settings-dropdown";
+import { markStart } from "@/lib/start-marks";
 
 export interface EntryTextEditorProps {
   entryId: string;
@@ -41,6 +42,7 @@ export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, ed
     },
   });
 
+  markStart("entry-editor");
   if (!textId.data || !actions || !note.$isLoaded) {
     return <div className="p-2 text-sm text-muted-foreground">Loading note...</div>;
   }

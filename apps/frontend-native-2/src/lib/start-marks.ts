@@ -1,0 +1,11 @@
+// Marks of the start-up's steps on the page's performance timeline ("sundew:" and the step), each set once
+// per page: the workspace benchmark reads them to tell where a launch's time goes.
+
+const marked = new Set<string>();
+
+/** Marks `step` the first time it is reached on this page; later calls do nothing. */
+export function markStart(step: string): void {
+  if (marked.has(step)) return;
+  marked.add(step);
+  performance.mark(`sundew:${step}`);
+}
