@@ -37,14 +37,16 @@ const WORKSPACE_SCREENS = ["/app", "/app/", "/app/$workspaceId", "/app/$workspac
 
 /**
  * After a signed-in session (a workspace was opened last), the code of the workspace's screens is fetched and
- * run while the authentication client starts, so that they draw as soon as the user is known instead of each
- * loading its chunk then.
+ * run, and the sync layer's crypto module started, while the authentication client starts, so that they draw
+ * as soon as the user is known instead of each loading its chunk then.
  */
 function useWorkspaceScreensEarly() {
   const router = useRouter();
   useEffect(() => {
     if (!storedLatestWorkspace()) return;
     for (const id of WORKSPACE_SCREENS) void router.loadRouteChunk(router.routesById[id])?.catch(() => undefined);
+    // A failed start is the sync provider's to report: its own start waits for this one.
+    void import("@/state/sync-crypto").then(({ startSyncCrypto }) => startSyncCrypto()).catch(() => undefined);
   }, [router]);
 }
 
