@@ -1,7 +1,8 @@
 // The main screen: a new note from the keyboard, its card in "My notes", the "Open note" search,
 // the markdown download into Downloads, the deletion that opens the newest remaining note, the deletion
 // of the last note, which leaves a fresh empty one, and a later start, which opens the newest note it kept and
-// moves on to the newest live one when the kept one was deleted meanwhile.
+// moves on to the newest live one when the kept one was deleted meanwhile, and a sign-out, which deletes the
+// search's kept copies of the notes from the computer.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -15,6 +16,37 @@ import { listedTitles, noteMenuItem, openNoteState as openNote } from "../src/ma
 /** The title of the open-note search's first result row, or null. */
 const firstResult = (driver: WebDriver) =>
   driver.executeScript<string | null>('return document.querySelector("[cmdk-item]")?.textContent ?? null');
+
+/** The search's databases in the page's local store: its converted notes and its built searchers. */
+const KEPT_SEARCH_DATABASES = ["sundew-note-search", "sundew-note-searcher"];
+
+/** Which of the search's databases the page's local store lists. */
+const keptSearchDatabases = (driver: WebDriver) =>
+  driver.executeAsyncScript<string[]>(
+    `const done = arguments[arguments.length - 1];
+     indexedDB.databases().then((all) => done(all.map((d) => d.name).filter((name) => arguments[0].includes(name))), (error) => done([String(error)]));`,
+    KEPT_SEARCH_DATABASES,
+  );
+
+/** Whether a record of the kept converted notes holds `word` (false when the database is gone or empty). */
+const keptText = (driver: WebDriver, word: string) =>
+  driver.executeAsyncScript<boolean>(
+    `const [name, word, done] = arguments;
+     indexedDB.databases().then((all) => {
+       if (!all.some((d) => d.name === name)) return done(false);
+       const open = indexedDB.open(name);
+       open.onerror = () => done(false);
+       open.onsuccess = () => {
+         const db = open.result;
+         if (db.objectStoreNames.length === 0) { db.close(); return done(false); }
+         const all = db.transaction(db.objectStoreNames[0], "readonly").objectStore(db.objectStoreNames[0]).getAll();
+         all.onsuccess = () => { db.close(); done(JSON.stringify(all.result).includes(word)); };
+         all.onerror = () => { db.close(); done(false); };
+       };
+     }, () => done(false));`,
+    KEPT_SEARCH_DATABASES[0],
+    word,
+  );
 
 /** "Delete note" in the open note's settings menu, confirmed with "Continue". */
 async function deleteOpenNote(driver: WebDriver, title: string): Promise<void> {
@@ -33,6 +65,8 @@ describe("Notes on the main screen", () => {
   let meetingId = "";
   let weeklyId = "";
   let freshId = "";
+  /** The program started again by the later-start step, driven until the sign-out step ends it. */
+  let again: WebDriver | undefined;
 
   suite.step("a new user lands on the first note of a new personal workspace", async (app) => {
     await signUpWithPersonalWorkspace(app.driver, `notes.${Date.now()}@example.com`);
@@ -160,22 +194,44 @@ describe("Notes on the main screen", () => {
     await noteReads(driver, ["Fresh start tomorrow"], "the note's new words", 30_000);
     // As if the kept note had been deleted on another computer since: it names the deleted "Weekly sync".
     await driver.executeScript(`for (const key of ${keptKeys}) localStorage.setItem(key, JSON.stringify(arguments[0]));`, weeklyId);
-    const again = await shutdownAndStartAgain(app, driver);
+    const started = await shutdownAndStartAgain(app, driver);
+    again = started;
     try {
-      await waitFor("the newest live note to open", async () => (await openNote(again)).entryId === freshId, { timeoutMs: 60_000 });
-      await noteReads(again, ["Fresh start tomorrow"], "the newest live note's text", 30_000);
-      const keptNow = await again.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
+      await waitFor("the newest live note to open", async () => (await openNote(started)).entryId === freshId, { timeoutMs: 60_000 });
+      await noteReads(started, ["Fresh start tomorrow"], "the newest live note's text", 30_000);
+      const keptNow = await started.executeScript<string[]>(`return ${keptKeys}.map((key) => JSON.parse(localStorage.getItem(key)));`);
       assert.deepEqual(keptNow, [freshId], "the start keeps the note the list named");
       // The search first answers from what the last session kept, which knew no "tomorrow"; the note as it is
       // now takes its place.
-      await chord(again, "p");
-      const search = await visible(again, 'input[placeholder="Select note"]');
+      await chord(started, "p");
+      const search = await visible(started, 'input[placeholder="Select note"]');
       await search.sendKeys("tomorrow");
-      await waitFor('"Fresh start tomorrow" to lead the results', async () => (await firstResult(again)) === "Fresh start tomorrow", {
+      await waitFor('"Fresh start tomorrow" to lead the results', async () => (await firstResult(started)) === "Fresh start tomorrow", {
         timeoutMs: 30_000,
       });
+    } catch (error) {
+      // The sign-out step, which would end this session, does not run after a failure.
+      await started.quit();
+      throw error;
+    }
+  });
+
+  suite.step('"Sign out" deletes the search\'s kept copies of the notes from the computer', async () => {
+    const driver = again!;
+    try {
+      const held = await waitFor("the search to keep its entries and its searcher", async () => {
+        const names = await keptSearchDatabases(driver);
+        return KEPT_SEARCH_DATABASES.every((name) => names.includes(name)) ? names : undefined;
+      }, { timeoutMs: 30_000 });
+      assert.ok(await keptText(driver, "tomorrow"), `the kept entries hold the note's text (${held.join(", ")})`);
+      await driver.actions().sendKeys(Key.ESCAPE).perform();
+      await (await visible(driver, 'button[aria-label="Settings"]')).click();
+      await (await visible(driver, '[role="menuitem"]', "Sign out")).click();
+      await waitFor("the sign-in screen", async () => (await driver.getCurrentUrl()).endsWith("/signin"), { timeoutMs: 30_000 });
+      await waitFor("the kept search to be deleted", async () => (await keptSearchDatabases(driver)).length === 0, { timeoutMs: 30_000 });
+      assert.equal(await keptText(driver, "tomorrow"), false, "no copy of the note's text is left in the local store");
     } finally {
-      await again.quit();
+      await driver.quit();
     }
   });
 });

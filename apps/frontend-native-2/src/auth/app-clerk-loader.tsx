@@ -5,7 +5,8 @@ import { Suspense, use, useEffect, type ReactNode } from "react";
 import { followSignedInUser } from "@/auth/clerk-analytics";
 import { initClerk, type InitClerkLogger, type LoadedClerk } from "@/auth/init-clerk";
 import { GenericAppLoading } from "@/components/feedback/generic-app-loading";
-import { logger } from "@/logger";
+import { forgetKeptSearch } from "@/components/open-note/forget-kept-search";
+import { logError, logger } from "@/logger";
 import { storedLatestWorkspace } from "@/state/use-latest-selected-workspace";
 
 const clerkLogger: InitClerkLogger = {
@@ -15,10 +16,24 @@ const clerkLogger: InitClerkLogger = {
   error: (message, properties) => logger().error(message, properties),
 };
 
-/** The loaded client: analytics follows its user, and the SDK's provider makes it the page's client. */
+/**
+ * A client listener: once nobody is signed in (signed out here, or a session that ended while the program was
+ * closed), the search's kept copies of the notes' text are deleted from this computer.
+ */
+export function forgetKeptSearchWhenSignedOut(forget: () => Promise<void> = forgetKeptSearch) {
+  return ({ user }: { user?: unknown }) => {
+    if (user === null) forget().catch(logError("Failed to delete the kept search"));
+  };
+}
+
+/**
+ * The loaded client: analytics follows its user, the kept search goes with a sign-out, and the SDK's provider
+ * makes it the page's client.
+ */
 export function AppWithClerk({ clerk, children }: { clerk: LoadedClerk; children: ReactNode }) {
   const analytics = usePostHog();
   useEffect(() => clerk.addListener(followSignedInUser(analytics)), [clerk, analytics]);
+  useEffect(() => clerk.addListener(forgetKeptSearchWhenSignedOut()), [clerk]);
   return (
     <ClerkProvider Clerk={clerk} publishableKey={clerk.publishableKey}>
       {children}

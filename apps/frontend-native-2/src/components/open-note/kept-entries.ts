@@ -40,7 +40,11 @@ export function request<T>(req: IDBRequest<T>): Promise<T> {
 export function openKeyedDatabase(factory: IDBFactory, name: string, store: string): Promise<IDBDatabase> {
   const open = factory.open(name, 1);
   open.onupgradeneeded = () => open.result.createObjectStore(store, { keyPath: "key" });
-  return request(open);
+  // A deletion (the kept search forgotten at sign-out) waits for every open connection: this one goes at once.
+  return request(open).then((database) => {
+    database.onversionchange = () => database.close();
+    return database;
+  });
 }
 
 /** Settles when the transaction has been stored, or failed. */

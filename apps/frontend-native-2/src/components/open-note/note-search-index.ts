@@ -1,6 +1,7 @@
 import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account, co } from "jazz-tools";
 import { logger } from "@/logger";
+import { onKeptSearchForgotten } from "./forget-kept-search";
 import { indexedDbKeptEntries } from "./kept-entries";
 import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
 import { sliceCheckpoint, yieldToPage } from "./page-slices";
@@ -26,6 +27,12 @@ async function timed<T>(opKind: string, run: () => T | Promise<T>, details?: (re
  * One is enough: the dialog searches the current workspace, and a workspace switch starts afresh.
  */
 let kept: { key: string; index: IncrementalNoteIndex } | null = null;
+
+// Signed out: the worker ends (with its store connection) and the next search starts afresh.
+onKeptSearchForgotten(() => {
+  kept?.index.close();
+  kept = null;
+});
 
 /** Logs that the search runs in the page: no worker could start, or the one running broke. */
 function warnSearchingInPage(error: unknown): void {
