@@ -262,12 +262,8 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
       if (measure.index !== "later") launch.keptAfterMs = await inDriver<number | null>(driver, recordStored(KEPT_SEARCHERS_DATABASE, KEPT_LIMIT_MS));
     }
     if (process.env.BENCH_SHELL_SHUTDOWN) {
-      // Ends the program itself (as a person would) and waits for its web processes too, so that the
-      // engine writes what it writes at its end before the harness stops what is left.
-      const { chooseEndingItem } = await import("../e2e/src/signin-program.ts");
-      const tree = processTree(pid);
-      await chooseEndingItem(driver, "Shutdown");
-      await waitFor("the program and its web processes to end", () => !tree.some(isRunning), { timeoutMs: 30_000 });
+      // The engine writes what it writes at its end (its profile) before the harness stops what is left.
+      await shutDown(driver, pid);
     }
     return launch;
   } finally {
@@ -276,6 +272,22 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     if (ended !== undefined) await waitFor("the program to end", () => !isRunning(ended), { timeoutMs: 30_000 }).catch(() => undefined);
     await server.process.stop();
   }
+}
+
+/**
+ * Ends the program as a person would, with "Shutdown" (the open-note dialog closed first, since the settings
+ * menu is not reachable behind it), and waits until its web processes have ended too.
+ */
+async function shutDown(driver: WebDriver, pid: number): Promise<void> {
+  const { chooseEndingItem } = await import("../e2e/src/signin-program.ts");
+  const { isRunning } = await import("../e2e/src/processes.ts");
+  const { waitFor } = await import("../e2e/src/wait.ts");
+  const { Key } = await import("selenium-webdriver");
+  const tree = processTree(pid);
+  await driver.actions().sendKeys(Key.ESCAPE).perform();
+  await waitFor("the open-note dialog to close", async () => (await driver.executeScript<number>('return document.querySelectorAll("[role=dialog]").length;')) === 0);
+  await chooseEndingItem(driver, "Shutdown");
+  await waitFor("the program and its web processes to end", () => !tree.some(isRunning), { timeoutMs: 30_000 });
 }
 
 /** With BENCH_SMAPS=1, where each process's memory lies: its largest mappings by PSS. */
@@ -291,7 +303,8 @@ function printMappings(label: string, memory: TreeMemory): void {
 function phaseLine(ready: WorkspaceReady, launched: number): string {
   const { phases } = ready;
   const steps: [string, number | undefined][] = [["first script", phases.firstScript], ["probe", phases.probe], ...PHASES.map((name): [string, number | undefined] => [name, phases[name]]), ["ready", ready.at]];
-  const line = steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ");
+  const line = steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ") +
+    (ready.openedFirst !== undefined ? `; opened "${ready.openedFirst}" first, the newest note the page knew from its last session` : "");
   if (!ready.trace) return line;
   const { blocks } = ready.trace;
   const busyIn = (start: number, end: number) => blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);

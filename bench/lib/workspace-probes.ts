@@ -93,6 +93,11 @@ export interface WorkspaceReady {
   /** Note cards the list had drawn when the probe ended. */
   cards: number;
   /**
+   * The title of the first note the page opened when that was not the newest (the page opens the newest note it
+   * knows from its last session at once, and moves on when the list names another).
+   */
+  openedFirst?: string;
+  /**
    * Epoch ms of the way there: the page's first script ran (its DOMContentLoaded), the probe's first
    * poll, and the first poll that saw the address under /app/, the screens "Loading workspace..." (the
    * sync account is open, the workspace loads) and "Loading notes..." (the workspace is loaded, its newest
@@ -175,8 +180,12 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
   const phases = { firstScript: performance.timeOrigin + (navigation?.domContentLoadedEventStart ?? 0), probe: Date.now() };
   const seen = (name, holds) => { if (holds && phases[name] === undefined) phases[name] = Date.now(); };
   let ready = null;
+  let firstNote;
+  let firstTitle;
   for (;;) {
     seen("app", location.pathname.startsWith("/app/"));
+    firstNote ??= location.pathname.split("/")[3] || undefined;
+    if (location.pathname.split("/")[3] === firstNote) firstTitle ??= document.querySelector(${JSON.stringify(NOTE_EDITOR)})?.textContent?.slice(0, 40) || undefined;
     // The loading screens hold little text; textContent needs no layout. Once "Loading notes..." has
     // shown, no later phase is told by text, so the probe stops reading it.
     const shown = phases["notes loading"] === undefined ? document.body?.textContent ?? "" : "";
@@ -207,7 +216,7 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
       ...performance.getEntriesByType("resource").filter((r) => r.initiatorType === "script" || r.name.endsWith(".js")).map((r) => ["script " + r.name.split("/").pop() + " " + (r.encodedBodySize / 1024).toFixed(0) + " KiB", at(r.responseEnd)]),
     ].sort((a, b) => a[1] - b[1]);
   }
-  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases, trace };`;
+  return { ...ready, focusedLater: !!editor && editor.contains(document.activeElement), cards, phases, trace, openedFirst: firstNote && firstNote !== ${JSON.stringify(entryId)} ? firstTitle ?? "" : undefined };`;
 }
 
 /** What the open-note search did from the moment its dialog opened. */
