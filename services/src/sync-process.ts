@@ -3,12 +3,13 @@
 // collections. Run with IPC (`startSyncServerProcess`); the child reports its port and stops on "stop".
 import { fork, type ChildProcess } from "node:child_process";
 import { fileURLToPath } from "node:url";
-import type { SyncServer, SyncServerOptions } from "./sync-server.ts";
+import type { MemoryCount, SyncServer, SyncServerOptions } from "./sync-server.ts";
 
 const STOP_MS = 15_000;
 /**
- * The child's heap limit: the server holds every value it has received in memory, and near Node's default limit
- * (reached at about 7,000 notes of 1 KB) its collector runs all the time and the server slows about tenfold.
+ * The child's heap limit. With the value collector off the server holds every value it has received in
+ * memory, and near Node's default limit (reached at about 7,000 notes of 1 KB) the engine's collector runs
+ * all the time and the server slows about tenfold.
  */
 const HEAP_LIMIT_MIB = 8192;
 
@@ -40,6 +41,20 @@ export async function startSyncServerProcess(opts: SyncServerOptions): Promise<S
     port,
     url: `ws://127.0.0.1:${port}`,
     pid: child.pid!,
+    collect() {
+      return new Promise<MemoryCount>((resolve, reject) => {
+        const exited = () => reject(new Error("the sync server exited"));
+        const answer = (message: { collected?: MemoryCount }) => {
+          if (!message.collected) return;
+          child.off("message", answer);
+          child.off("exit", exited);
+          resolve(message.collected);
+        };
+        child.on("message", answer);
+        child.once("exit", exited);
+        child.send("collect");
+      });
+    },
     async stop() {
       if (child.exitCode !== null || child.signalCode !== null) return;
       const exit = new Promise((resolve) => child.once("exit", resolve));
@@ -60,7 +75,7 @@ async function ended(child: ChildProcess): Promise<void> {
   clearTimeout(timer);
 }
 
-/** In the child: start on the first message, stop on "stop" or when the parent goes away. */
+/** In the child: start on the first message, collect on "collect", stop on "stop" or when the parent goes away. */
 async function serve(): Promise<void> {
   const { startSyncServer } = await import("./sync-server.ts");
   let server: SyncServer | undefined;
@@ -69,8 +84,12 @@ async function serve(): Promise<void> {
     process.exit(0);
   };
   process.on("disconnect", () => void stop());
-  process.on("message", (message: "stop" | { start?: SyncServerOptions }) => {
+  process.on("message", (message: "stop" | "collect" | { start?: SyncServerOptions }) => {
     if (message === "stop") return void stop();
+    if (message === "collect") {
+      if (server) void server.collect().then((collected) => process.send!({ collected }));
+      return;
+    }
     if (typeof message !== "object" || !message.start) return;
     startSyncServer(message.start).then(
       (started) => {

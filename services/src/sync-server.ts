@@ -3,6 +3,7 @@ import { mkdirSync } from "node:fs";
 import { dirname } from "node:path";
 import Database from "better-sqlite3";
 import { LocalNode, getSqliteStorage, type SQLiteDatabaseDriver } from "cojson";
+import { setGarbageCollectorInterval, setGarbageCollectorMaxAge } from "cojson/dist/config.js";
 import { WasmCrypto } from "cojson/crypto/WasmCrypto";
 import { createWebSocketPeer } from "cojson-transport-ws";
 import { WebSocketServer, type WebSocket } from "ws";
@@ -12,12 +13,38 @@ export interface SyncServerOptions {
   port: number;
   /** SQLite file; ":memory:" keeps everything in memory (tests). */
   dbPath: string;
+  /** How long a value stays in memory unused; `false` keeps every value for the server's lifetime. */
+  collector?: CollectorSettings | false;
 }
+
+export interface CollectorSettings {
+  /** A value not read or written for this long is dropped from memory (it stays in the store). */
+  maxAgeMs: number;
+  /** How often the collector looks for such values. */
+  intervalMs: number;
+}
+
+/**
+ * The server holds what it has read or received only while clients use it: a client's load or write
+ * brings a value back from the store. A minute covers a client's burst of loads and writes (a launch,
+ * a note being typed) without reading the value from SQLite again each time; unmounting is cheap (the
+ * store is synchronous, so nothing it holds is still to be written).
+ */
+export const DEFAULT_COLLECTOR: CollectorSettings = { maxAgeMs: 60_000, intervalMs: 30_000 };
 
 export interface SyncServer {
   port: number;
   url: string;
+  /** One pass of the value collector now (none when it is off); resolves to what it dropped and what is held. */
+  collect(): Promise<MemoryCount>;
   stop(): Promise<void>;
+}
+
+export interface MemoryCount {
+  /** Values the server holds whole in memory. */
+  loaded: number;
+  /** Values this collection dropped from memory. */
+  dropped: number;
 }
 
 const PING_INTERVAL_MS = 1500;
@@ -43,6 +70,13 @@ export async function startSyncServer(opts: SyncServerOptions): Promise<SyncServ
   const db = new Database(opts.dbPath);
   db.pragma("journal_mode = WAL");
   node.setStorage(getSqliteStorage(betterSqliteDriver(db)));
+  const collector = opts.collector ?? DEFAULT_COLLECTOR;
+  if (collector) {
+    // The library's settings, one set per process: the age is read on each pass, the interval when enabled.
+    setGarbageCollectorMaxAge(collector.maxAgeMs);
+    setGarbageCollectorInterval(collector.intervalMs);
+    node.enableGarbageCollector();
+  }
 
   const server: Server = createServer((req, res) => {
     const path = new URL(req.url ?? "/", "http://localhost").pathname;
@@ -103,6 +137,17 @@ export async function startSyncServer(opts: SyncServerOptions): Promise<SyncServ
   return {
     port,
     url: `ws://127.0.0.1:${port}`,
+    async collect() {
+      const held = () => {
+        let count = 0;
+        for (const value of node.allCoValues()) if (value.isAvailable()) count++;
+        return count;
+      };
+      const before = held();
+      node.garbageCollector?.collect();
+      const loaded = held();
+      return { loaded, dropped: before - loaded };
+    },
     async stop() {
       for (const ws of sockets) ws.terminate();
       wss.close();

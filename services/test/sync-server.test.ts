@@ -1,7 +1,7 @@
 import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { LocalNode, type RawCoMap, type CoID } from "cojson";
+import { LocalNode, type RawCoMap, type RawCoPlainText, type CoID } from "cojson";
 import { WasmCrypto } from "cojson/crypto/WasmCrypto";
 import { createWebSocketPeer } from "cojson-transport-ws";
 import { WebSocket } from "ws";
@@ -10,6 +10,10 @@ import { startSyncServer as startInProcess, type SyncServer, type SyncServerOpti
 import { startSyncServerProcess } from "../src/sync-process.ts";
 
 type Shared = RawCoMap<{ from1?: string; from2?: string }>;
+type Note = RawCoMap<{ title: string; text: CoID<RawCoPlainText> }>;
+
+/** Only an explicit `collect()` drops values: every value not used since is old enough. */
+const COLLECT_ON_CALL = { maxAgeMs: 0, intervalMs: 3_600_000 };
 
 async function connectedAccount(url: string) {
   const crypto = await WasmCrypto.create();
@@ -34,6 +38,30 @@ function waitFor<T>(read: () => T | undefined, timeoutMs = 10_000): Promise<T> {
     };
     tick();
   });
+}
+
+type Node = LocalNode;
+
+/** `count` notes, each a map naming a text of its own, readable by everyone. */
+function writeNotes(node: Node, count: number): CoID<Note>[] {
+  const group = node.createGroup();
+  group.addMember("everyone", "writer");
+  return Array.from({ length: count }, (_, i) => {
+    const text = group.createPlainText(`text of note ${i} `.repeat(20));
+    return group.createMap<Note>({ title: `note ${i}`, text: text.id }).id;
+  });
+}
+
+/** Every note's title and text as `node` loads them from the server. */
+async function readNotes(node: Node, ids: CoID<Note>[]): Promise<string[]> {
+  return Promise.all(
+    ids.map(async (id) => {
+      const note = await node.load(id);
+      if (note === "unavailable") return "unavailable";
+      const text = await node.load(note.get("text")!);
+      return `${note.get("title")}: ${text === "unavailable" ? "unavailable" : text.toString()}`;
+    }),
+  );
 }
 
 const isRunning = (pid: number) => {
@@ -99,6 +127,61 @@ describe.each<[string, (opts: SyncServerOptions) => Promise<SyncServer>]>([
   describe("with SQLite on disk", () => {
     let dir: string;
     afterEach(() => rmSync(dir, { recursive: true, force: true }));
+
+    describe("with the value collector on", () => {
+      const NOTES = 5;
+
+      it("drops the notes no client uses and serves them whole again, also after a restart", async () => {
+        dir = mkdtempSync(join(tmpdir(), "sync-"));
+        const dbPath = join(dir, "sync.sqlite");
+        let server = await startSyncServer({ port: 0, dbPath, collector: COLLECT_ON_CALL });
+        const writer = await connectedAccount(server.url);
+        const ids = writeNotes(writer.node, NOTES);
+        await writer.node.syncManager.waitForAllCoValuesSync();
+        const written = await readNotes(writer.node, ids);
+        await writer.close();
+
+        // Each note is two values, its map and its text; the group and the account they depend on stay.
+        expect((await server.collect()).dropped).toBeGreaterThanOrEqual(2 * NOTES);
+        const reader = await connectedAccount(server.url);
+        expect(await readNotes(reader.node, ids)).toEqual(written);
+        await reader.close();
+        await server.stop();
+
+        server = await startSyncServer({ port: 0, dbPath, collector: COLLECT_ON_CALL });
+        cleanups.push(() => server.stop());
+        const later = await connectedAccount(server.url);
+        cleanups.push(later.close);
+        expect(await readNotes(later.node, ids)).toEqual(written);
+      });
+
+      it("relays an edit of a dropped note to a client that holds it, and keeps it for a later client", async () => {
+        dir = mkdtempSync(join(tmpdir(), "sync-"));
+        const server = await startSyncServer({ port: 0, dbPath: join(dir, "sync.sqlite"), collector: COLLECT_ON_CALL });
+        cleanups.push(() => server.stop());
+        const writer = await connectedAccount(server.url);
+        const holder = await connectedAccount(server.url);
+        cleanups.push(writer.close, holder.close);
+        const [id] = writeNotes(writer.node, 1);
+        await writer.node.syncManager.waitForAllCoValuesSync();
+        expect(await readNotes(holder.node, [id!])).toEqual(await readNotes(writer.node, [id!]));
+
+        expect((await server.collect()).dropped).toBeGreaterThanOrEqual(2);
+        const note = writer.node.getLoaded(id!)!;
+        note.set("title", "renamed");
+        writer.node.getLoaded(note.get("text")!)!.insertBefore(0, "edited ");
+        await writer.node.syncManager.waitForAllCoValuesSync();
+        const edited = await readNotes(writer.node, [id!]);
+        expect(edited[0]).toMatch(/^renamed: edited text of note 0/);
+
+        await waitFor(() => (holder.node.getLoaded(id!)?.get("title") === "renamed" ? true : undefined));
+        const text = holder.node.getLoaded(note.get("text")!)!;
+        await waitFor(() => (text.toString().startsWith("edited ") ? true : undefined));
+        const later = await connectedAccount(server.url);
+        cleanups.push(later.close);
+        expect(await readNotes(later.node, [id!])).toEqual(edited);
+      });
+    });
 
     it("keeps data across a restart", async () => {
       dir = mkdtempSync(join(tmpdir(), "sync-"));
