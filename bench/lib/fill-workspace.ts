@@ -13,6 +13,7 @@
 import { fork } from "node:child_process";
 import fs from "node:fs";
 import { fileURLToPath } from "node:url";
+import type { Account } from "jazz-tools";
 import { noteHtml } from "./workspace-probes.ts";
 
 const SYNC_URL = process.env.SUNDEW_BENCH_SYNC_URL ?? "ws://127.0.0.1:4200/?key=dev@sundew.local";
@@ -67,7 +68,7 @@ export async function fillWorkspace(
   for (let from = 1; from <= count; from += CHUNK) {
     const to = Math.min(count, from + CHUNK - 1);
     const chunkStarted = Date.now();
-    const done = await inChildProcess({ credentials, workspaceId, from, to });
+    const done = await inChildProcess<Chunk, ChunkDone>(thisFile, CHUNK_SWITCH, { credentials, workspaceId, from, to });
     if (from === 1) oldestId = done.firstId;
     newestId = done.lastId;
     const seconds = (Date.now() - chunkStarted) / 1000;
@@ -76,34 +77,46 @@ export async function fillWorkspace(
   return { oldestId, newestId };
 }
 
-function inChildProcess(chunk: Chunk): Promise<ChunkDone> {
-  const child = fork(fileURLToPath(import.meta.url), [CHUNK_SWITCH], {
+/**
+ * Runs `file` with `childSwitch` as a child process, hands it `input` and resolves to what it answers
+ * (`answerInChild` on the child's side).
+ */
+export function inChildProcess<In, Out>(file: string, childSwitch: string, input: In): Promise<Out> {
+  const child = fork(file, [childSwitch], {
     execArgv: ["--import", "tsx"],
     stdio: ["ignore", "inherit", "inherit", "ipc"],
   });
-  return new Promise<ChunkDone>((resolve, reject) => {
-    let answer: ChunkDone | undefined;
+  return new Promise<Out>((resolve, reject) => {
+    let answer: { done: Out } | undefined;
     let failure = "";
-    child.on("message", (message: { done?: ChunkDone; error?: string }) => {
-      if (message.done) answer = message.done;
+    child.on("message", (message: { done?: Out; error?: string }) => {
+      if ("done" in message) answer = { done: message.done as Out };
       else failure = message.error ?? "";
     });
     child.once("exit", (code) => {
-      if (answer) resolve(answer);
-      else reject(new Error(`writing notes ${chunk.from}-${chunk.to} failed (exit ${code}): ${failure}`));
+      if (answer) resolve(answer.done);
+      else reject(new Error(`the child process ${childSwitch} failed (exit ${code}): ${failure}`));
     });
-    child.send(chunk);
+    child.send(input as never);
   });
 }
 
-/** In a child process: one session writes its chunk, waits until the sync server holds it, and ends. */
-async function writeChunk({ credentials, workspaceId, from, to }: Chunk): Promise<ChunkDone> {
+/** In a child process of `inChildProcess`: answers its input with `work`'s result (or its failure) and ends. */
+export function answerInChild<In, Out>(work: (input: In) => Promise<Out>): void {
+  process.once("message", (input: In) => {
+    work(input).then(
+      (done) => process.send!({ done }, () => process.exit(0)),
+      (error: unknown) => process.send!({ error: error instanceof Error ? error.stack : String(error) }, () => process.exit(1)),
+    );
+  });
+}
+
+/** A fresh session of the sync account on the sync server for `work`, ended after it. */
+export async function withSession<T>(credentials: SyncCredentials, work: (me: Account) => Promise<T>): Promise<T> {
   // Before the shared model loads: the origin of object identifiers the page is built with.
   await import("../../services/src/notes-origin-setting.ts");
   const { startWorker } = await import("jazz-tools/worker");
   const { WebSocket } = await import("ws");
-  const { Entry, SundewWorkspace } = await import("@sundew/jazz-schema");
-  const { workspaceActions } = await import("@sundew/shared-model");
   const { worker, shutdownWorker, waitForConnection } = await startWorker({
     ...credentials,
     syncServer: SYNC_URL,
@@ -113,6 +126,17 @@ async function writeChunk({ credentials, workspaceId, from, to }: Chunk): Promis
   });
   try {
     await waitForConnection();
+    return await work(worker);
+  } finally {
+    await shutdownWorker();
+  }
+}
+
+/** In a child process: one session writes its chunk, waits until the sync server holds it, and ends. */
+async function writeChunk({ credentials, workspaceId, from, to }: Chunk): Promise<ChunkDone> {
+  return withSession(credentials, async (worker) => {
+    const { Entry, SundewWorkspace } = await import("@sundew/jazz-schema");
+    const { workspaceActions } = await import("@sundew/shared-model");
     const workspace = await SundewWorkspace.load(workspaceId, {
       resolve: { activityFeed: true, notes: true, tags: true, collections: true, quests: true, attachments: true },
       loadAs: worker,
@@ -131,19 +155,12 @@ async function writeChunk({ credentials, workspaceId, from, to }: Chunk): Promis
       if ((n - from + 1) % SYNC_EVERY === 0 || n === to) await worker.$jazz.waitForAllCoValuesSync({ timeout: SYNC_TIMEOUT_MS });
     }
     return { firstId, lastId };
-  } finally {
-    await shutdownWorker();
-  }
+  });
 }
 
 const thisFile = fileURLToPath(import.meta.url);
 if (process.argv[1] === thisFile && process.argv[2] === CHUNK_SWITCH && process.send) {
-  process.once("message", (chunk: Chunk) => {
-    writeChunk(chunk).then(
-      (done) => process.send!({ done }, () => process.exit(0)),
-      (error: unknown) => process.send!({ error: error instanceof Error ? error.stack : String(error) }, () => process.exit(1)),
-    );
-  });
+  answerInChild(writeChunk);
 } else if (process.argv[1] === thisFile) {
   const [workspaceId, count] = process.argv.slice(2);
   if (!workspaceId || !(Number(count) > 0)) {

@@ -36,6 +36,15 @@ export function pssKiB(pid: number): number {
   }
 }
 
+/** RSS in KiB of one process (0 when it is gone or unreadable). */
+export function rssKiB(pid: number): number {
+  try {
+    return Number(/^VmRSS:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+
 /** The command name of a process. */
 export function commandName(pid: number): string {
   try {
