@@ -32,6 +32,8 @@ interface Memory {
   rssMiB: number;
   pssMiB: number;
   loaded: number;
+  heapMiB: number;
+  externalMiB: number;
 }
 
 interface ReadShare {
@@ -53,10 +55,12 @@ const mib = (kib: number) => kib / 1024;
 async function memoryOf(server: SyncServerProcess): Promise<Memory> {
   const rssMiB = mib(rssKiB(server.pid));
   const pssMiB = mib(pssKiB(server.pid));
-  return { rssMiB, pssMiB, loaded: (await server.collect()).loaded };
+  const { loaded, heapUsed, external } = await server.collect();
+  return { rssMiB, pssMiB, loaded, heapMiB: heapUsed / 2 ** 20, externalMiB: external / 2 ** 20 };
 }
 
-const line = (m: Memory) => `RSS ${m.rssMiB.toFixed(1)} MiB, PSS ${m.pssMiB.toFixed(1)} MiB, ${m.loaded} values held`;
+const line = (m: Memory) =>
+  `RSS ${m.rssMiB.toFixed(1)} MiB, PSS ${m.pssMiB.toFixed(1)} MiB (JavaScript heap ${m.heapMiB.toFixed(1)} MiB, outside it ${m.externalMiB.toFixed(1)} MiB), ${m.loaded} values held`;
 
 /** A new sync account with a workspace whose first note it wrote, as the shell's sign-up leaves it. */
 async function newWorkspace(syncUrl: string): Promise<{ credentials: SyncCredentials; workspaceId: string }> {

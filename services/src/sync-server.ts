@@ -45,6 +45,9 @@ export interface MemoryCount {
   loaded: number;
   /** Values this collection dropped from memory. */
   dropped: number;
+  /** The process's JavaScript heap in use and its memory outside that heap (WebAssembly, buffers), in bytes. */
+  heapUsed: number;
+  external: number;
 }
 
 const PING_INTERVAL_MS = 1500;
@@ -146,7 +149,8 @@ export async function startSyncServer(opts: SyncServerOptions): Promise<SyncServ
       const before = held();
       node.garbageCollector?.collect();
       const loaded = held();
-      return { loaded, dropped: before - loaded };
+      const { heapUsed, external } = process.memoryUsage();
+      return { loaded, dropped: before - loaded, heapUsed, external };
     },
     async stop() {
       for (const ws of sockets) ws.terminate();

@@ -2,11 +2,12 @@ import { useClerk, useSession } from "@clerk/clerk-react";
 import { QueryClientProvider } from "@tanstack/react-query";
 import { SundewAccount } from "@sundew/jazz-schema";
 import type { MinimalClerkClient } from "jazz-tools";
-import { JazzReactProviderWithClerk } from "jazz-tools/react";
-import { useState, type ReactNode } from "react";
+import { JazzReactProviderWithClerk, useJazzContextValue } from "jazz-tools/react";
+import { useEffect, useState, type ReactNode } from "react";
 import { AppLoggedInMinShell } from "@/components/app-shell/app-min-shells";
 import { JAZZ_HOST } from "@/env";
 import { watchSyncEngine } from "@/state/sync-engine-fault";
+import { startValueCollector } from "@/state/value-collector";
 import { queryClient } from "@/trpc/query-client";
 import { getTrpcClient } from "@/trpc/trpc-client";
 import { TRPCProvider } from "@/trpc/trpc-context";
@@ -16,6 +17,13 @@ type SyncPeer = `ws://${string}` | `wss://${string}`;
 
 // Once per page, as the sync engine arrives with this module.
 watchSyncEngine();
+
+/** Drops the texts nobody uses from the sync node while it lives (see value-collector.ts). */
+function ValueCollector() {
+  const { node } = useJazzContextValue();
+  useEffect(() => startValueCollector(node), [node]);
+  return null;
+}
 
 /** The providers of the signed-in area: sync, the query cache, the typed RPC client, and the window frame. */
 export function AppSignedIn({ children }: { children: ReactNode }) {
@@ -30,6 +38,7 @@ export function AppSignedIn({ children }: { children: ReactNode }) {
       clerk={clerk as unknown as MinimalClerkClient}
       sync={{ peer: JAZZ_HOST as SyncPeer, when: "signedUp" }}
     >
+      <ValueCollector />
       <QueryClientProvider client={queryClient}>
         <TRPCProvider trpcClient={trpcClient} queryClient={queryClient}>
           <SyncReadyMark />
