@@ -6,10 +6,12 @@
 //   per run  (collector off, then on) the server starts again on that store: its memory idle after the
 //            restart, then child processes of the same account (BENCH_READ_CHUNK notes each, default 1,000)
 //            load every note with its whole text once, and its memory right after, and once more after the
-//            collector's age and interval have passed (BENCH_SETTLE_MS beyond them, default 5,000), idle.
+//            collector's age and interval have passed (BENCH_SETTLE_MS beyond them, default 15,000), idle;
+//            also once half of the notes were read.
 // Memory is the server process's RSS and PSS (/proc), with the values it then holds whole in memory.
-// Target: with the collector, the server after every note was read once holds <= 1.5x what it holds after the
-// restart (its memory bounded by what clients use, not by everything they ever read); without it for comparison.
+// Targets, with the collector: after every note was read once the server holds <= 1.5x what it holds after the
+// restart, and the second half of the reads adds <= 10 % (its memory bounded by what clients use at once, not
+// by everything they ever read); without it for comparison.
 // The server listens on a free port of its own, so the run waits for no other. Run: npx tsx bench/sync-server-memory.ts
 import fs from "node:fs";
 import os from "node:os";
@@ -22,11 +24,13 @@ import { pssKiB, rssKiB } from "./lib/proc.ts";
 
 const noteCount = Number(process.env.BENCH_NOTES ?? 10_000);
 const readChunk = Number(process.env.BENCH_READ_CHUNK ?? 1_000);
-const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 5_000);
+const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 15_000);
 /** Notes one reader loads at once. */
 const READ_AT_ONCE = 50;
 const READ_SWITCH = "--read-notes";
 const LIMIT = 1.5;
+/** The second half of the reads may add this much: what the server holds does not grow with what was read. */
+const HALF_LIMIT = 1.1;
 
 interface Memory {
   rssMiB: number;
@@ -99,13 +103,18 @@ async function readNotes({ credentials, workspaceId, from, to }: ReadShare): Pro
   });
 }
 
-/** Every note read once, by child processes of `readChunk` notes each. */
-async function readAll(share: Omit<ReadShare, "from" | "to">, count: number): Promise<ReadDone> {
+/** Every note read once, by child processes of `readChunk` notes each; `half` runs once half of them are read. */
+async function readAll(share: Omit<ReadShare, "from" | "to">, count: number, half: () => Promise<void>): Promise<ReadDone> {
   const total = { notes: 0, characters: 0 };
+  let halfDone = false;
   for (let from = 1; from <= count; from += readChunk) {
     const done = await inChildProcess<ReadShare, ReadDone>(fileURLToPath(import.meta.url), READ_SWITCH, { ...share, from, to: Math.min(count, from + readChunk - 1) });
     total.notes += done.notes;
     total.characters += done.characters;
+    if (!halfDone && total.notes * 2 >= count) {
+      halfDone = true;
+      await half();
+    }
   }
   return total;
 }
@@ -113,6 +122,7 @@ async function readAll(share: Omit<ReadShare, "from" | "to">, count: number): Pr
 interface Run {
   collector: CollectorSettings | false;
   restarted: Memory;
+  half: Memory;
   read: Memory;
   settled: Memory;
   readSeconds: number;
@@ -129,14 +139,18 @@ async function measure(dbPath: string, collector: CollectorSettings | false, sha
     console.log(`  after the restart: ${line(restarted)}`);
     const started = Date.now();
     process.env.SUNDEW_BENCH_SYNC_URL = `${server.url}/?key=bench@sundew.local`;
-    const done = await readAll(share, noteCount + 1);
+    let half: Memory | undefined;
+    const done = await readAll(share, noteCount + 1, async () => {
+      half = await memoryOf(server);
+      console.log(`  half of the notes read: ${line(half)}`);
+    });
     const readSeconds = (Date.now() - started) / 1000;
     const read = await memoryOf(server);
     console.log(`  every note read once (${done.notes} notes, ${done.characters} characters, ${readSeconds.toFixed(1)} s): ${line(read)}`);
     await sleep((collector ? collector.maxAgeMs + collector.intervalMs : 0) + settleMs);
     const settled = await memoryOf(server);
     console.log(`  then idle${collector ? " past the collector's age and interval" : ""}: ${line(settled)}`);
-    return { collector, restarted, read, settled, readSeconds, done };
+    return { collector, restarted, half: half!, read, settled, readSeconds, done };
   } finally {
     await server.stop();
   }
@@ -174,6 +188,11 @@ async function main() {
     }
     const met = ratio(on, on.settled) <= LIMIT;
     console.log(`  with the collector, idle after every note was read once / after the restart: ${ratio(on, on.settled).toFixed(2)}x (target <= ${LIMIT}x: ${met ? "met" : "not met"})`);
+    const growth = (run: Run) => run.read.rssMiB / run.half.rssMiB;
+    console.log(
+      `  with the collector, all notes read / half of them read: ${growth(on).toFixed(2)}x (target <= ${HALF_LIMIT}x: ${growth(on) <= HALF_LIMIT ? "met" : "not met"}); ` +
+        `without it ${growth(off).toFixed(2)}x (for comparison)`,
+    );
     console.log(`  right after the reads: ${ratio(on, on.read).toFixed(2)}x with the collector, ${ratio(off, off.read).toFixed(2)}x without (for comparison)`);
     console.log(`  with / without the collector, idle after the reads: ${(on.settled.rssMiB / off.settled.rssMiB).toFixed(2)}x`);
   } finally {

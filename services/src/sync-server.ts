@@ -25,12 +25,13 @@ export interface CollectorSettings {
 }
 
 /**
- * The server holds what it has read or received only while clients use it: a client's load or write
- * brings a value back from the store. A minute covers a client's burst of loads and writes (a launch,
- * a note being typed) without reading the value from SQLite again each time; unmounting is cheap (the
- * store is synchronous, so nothing it holds is still to be written).
+ * The server holds a value only while clients use it: each message about a value counts as a use, and a
+ * client's later load or write brings a dropped value back from SQLite (synchronous, so nothing it holds
+ * is still to be written when a value is dropped). The age bounds what the server holds to what clients
+ * used in the last 15-20 s; a value being typed in or loaded stays. Its crypto's WebAssembly memory never
+ * shrinks: it stays at the most the server held at once, so a longer age would keep more for good.
  */
-export const DEFAULT_COLLECTOR: CollectorSettings = { maxAgeMs: 60_000, intervalMs: 30_000 };
+export const DEFAULT_COLLECTOR: CollectorSettings = { maxAgeMs: 15_000, intervalMs: 5_000 };
 
 export interface SyncServer {
   port: number;

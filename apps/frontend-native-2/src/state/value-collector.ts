@@ -16,8 +16,11 @@
 // lists that the workspace's actions keep and write to.
 import type { CoValueCore, LocalNode } from "cojson";
 
-/** Between two passes: a text unused for one whole interval is dropped at the next pass. */
-export const COLLECT_EVERY_MS = 5_000;
+/**
+ * Between two passes: a text unused for one whole interval is dropped at the next pass, 2-4 s after its last
+ * use. Reading one back from the local store takes tens of milliseconds; a pass looks at each value once.
+ */
+export const COLLECT_EVERY_MS = 2_000;
 
 export interface ValueCollector {
   /** One pass; returns how many texts it dropped. */
