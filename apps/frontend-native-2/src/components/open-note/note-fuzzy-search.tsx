@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { SundewAccount } from "@sundew/jazz-schema";
 import { useAccount } from "jazz-tools/react";
-import { useEffect, useState } from "react";
+import { startTransition, useDeferredValue, useEffect, useState } from "react";
 import { useWorkspaceNavigation, withoutParams } from "@/components/object-picker/workspace-search";
 import { Command, CommandEmpty, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
 import { cn } from "@/lib/utils";
@@ -11,6 +11,7 @@ import { LatestAnswer } from "./latest-answer";
 import type { NoteObjInIndex, NoteSearch } from "./note-search";
 import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey } from "./note-search-index";
 import { NotePreview } from "./note-preview";
+import { afterNextPaint } from "./page-slices";
 
 /** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
 function useNoteSearch(workspaceId: string) {
@@ -64,6 +65,22 @@ function useSearchRows(search: NoteSearch | undefined, text: string, highlight: 
   return Array.isArray(newest) ? newest : answered;
 }
 
+/**
+ * False until the page has drawn once after the component mounted: what it guards is drawn in a frame of its own,
+ * so the dialog's opening and its result list are not one long stretch of rendering and painting.
+ */
+function usePaintedOnce(): boolean {
+  const [painted, setPainted] = useState(false);
+  useEffect(() => {
+    let live = true;
+    void afterNextPaint().then(() => live && startTransition(() => setPainted(true)));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return painted;
+}
+
 /** The search input, the result list and the preview of the highlighted note. */
 export function NoteFuzzySearch({ className }: { className?: string }) {
   const workspaceId = useCurrentWorkspaceId();
@@ -73,6 +90,9 @@ export function NoteFuzzySearch({ className }: { className?: string }) {
   const [highlighted, setHighlighted] = useState("");
   const search = query.data;
   const results = useSearchRows(search, text, setHighlighted);
+  // The preview follows the highlight in a deferred render, which React slices between the note's blocks.
+  const previewed = useDeferredValue(highlighted);
+  const painted = usePaintedOnce();
 
   const list = () => {
     if (search) {
@@ -99,9 +119,9 @@ export function NoteFuzzySearch({ className }: { className?: string }) {
     <Command shouldFilter={false} value={highlighted} onValueChange={setHighlighted} className={cn("h-full", className)}>
       <CommandInput placeholder="Select note" value={text} onValueChange={setText} className="h-12" />
       <div className="grid min-h-0 flex-1 grid-cols-2">
-        <CommandList className="h-full max-h-none overflow-y-auto">{list()}</CommandList>
+        <CommandList className="h-full max-h-none overflow-y-auto">{painted && list()}</CommandList>
         <div className="min-h-0 overflow-y-auto border-l p-3">
-          {highlighted && results.some((entry) => entry.id === highlighted) && <NotePreview noteId={highlighted} />}
+          {painted && previewed && results.some((entry) => entry.id === previewed) && <NotePreview noteId={previewed} />}
         </div>
       </div>
     </Command>

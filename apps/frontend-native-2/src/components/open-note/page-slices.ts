@@ -12,6 +12,11 @@ export function yieldToPage(): Promise<void> {
   });
 }
 
+/** Resolves once the page has drawn its next frame: a task after the frame's rendering step. */
+export function afterNextPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => void yieldToPage().then(resolve)));
+}
+
 /** How long the page works before it yields. */
 export const SLICE_MS = 8;
 

@@ -22,7 +22,9 @@ export function DialogContent({
   // Dialogs opened through the address have no trigger to return to: focus goes back to what had it.
   const opener = useRef<HTMLElement | null>(null);
   return (
-    <DialogPortal>
+    // Into the body in the dialog's own render: without a container the portal draws its content one commit later,
+    // in a render of its own that React cannot slice.
+    <DialogPortal container={typeof document === "undefined" ? undefined : document.body}>
       <DialogOverlay />
       <DialogPrimitive.Content
         className={cn(

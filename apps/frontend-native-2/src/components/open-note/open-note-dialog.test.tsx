@@ -1,0 +1,53 @@
+import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
+import { fuzzyIndexKey } from "./note-search-index";
+import { OpenNoteDialog } from "./open-note-dialog";
+
+/** The dialog open in a workspace of two notes, the older one titled "Old harbour". */
+async function openDialog(t: TestWorkspace, queryClient = new QueryClient()) {
+  const older = createNote(t.actions, "<h1>Old harbour</h1><p>Boats</p>");
+  createNote(t.actions, "<h1>New garden</h1><p>Roses</p>");
+  const route = await renderInWorkspace(
+    t,
+    <QueryClientProvider client={queryClient}>
+      <OpenNoteDialog />
+    </QueryClientProvider>,
+    { search: "?searchModal=open" },
+  );
+  return { older, route, queryClient, input: await screen.findByPlaceholderText("Select note") };
+}
+
+const rowTitles = () => screen.queryAllByRole("option").map((row) => row.textContent);
+
+describe("the open-note dialog", () => {
+  it("draws its input first and its rows only once the page has drawn a frame", async () => {
+    const frames: FrameRequestCallback[] = [];
+    const requestFrame = vi.spyOn(window, "requestAnimationFrame").mockImplementation((run) => frames.push(run));
+    try {
+      const t = await createTestWorkspace();
+      const { queryClient } = await openDialog(t);
+      await waitFor(() => expect(queryClient.getQueryData(fuzzyIndexKey(t.workspace.$jazz.id))).toBeDefined());
+      expect(rowTitles()).toEqual([]);
+      expect(screen.queryByText("Loading...")).toBeNull();
+      await act(async () => frames.splice(0).forEach((run) => run(performance.now())));
+      await waitFor(() => expect(rowTitles()).toEqual(["New garden", "Old harbour"]));
+    } finally {
+      requestFrame.mockRestore();
+    }
+  });
+
+  it.each([
+    { how: "Enter", path: (t: TestWorkspace, older: string) => `/app/${t.workspace.$jazz.id}/${older}` },
+    { how: "Escape", path: (t: TestWorkspace) => `/app/${t.workspace.$jazz.id}/none` },
+  ])("finds a typed title; $how closes the dialog", async ({ how, path }) => {
+    const t = await createTestWorkspace();
+    const { older, route, input } = await openDialog(t);
+    fireEvent.change(input, { target: { value: "harbour" } });
+    await waitFor(() => expect(rowTitles()).toEqual(["Old harbour"]));
+    fireEvent.keyDown(input, { key: how });
+    await waitFor(() => expect(route.search().searchModal).toBeUndefined());
+    expect(route.path()).toBe(path(t, older));
+    await waitFor(() => expect(screen.queryByPlaceholderText("Select note")).toBeNull());
+  });
+});
