@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { SundewAccount } from "@sundew/jazz-schema";
 import { useAccount } from "jazz-tools/react";
-import { startTransition, useDeferredValue, useEffect, useState } from "react";
+import { useDeferredValue, useEffect, useState } from "react";
 import { useWorkspaceNavigation, withoutParams } from "@/components/object-picker/workspace-search";
 import { Command, CommandEmpty, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
 import { cn } from "@/lib/utils";
@@ -11,7 +11,7 @@ import { LatestAnswer } from "./latest-answer";
 import type { NoteObjInIndex, NoteSearch } from "./note-search";
 import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey } from "./note-search-index";
 import { NotePreview } from "./note-preview";
-import { afterNextPaint } from "./page-slices";
+import { usePainted } from "./use-painted";
 
 /** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
 function useNoteSearch(workspaceId: string) {
@@ -65,22 +65,6 @@ function useSearchRows(search: NoteSearch | undefined, text: string, highlight: 
   return Array.isArray(newest) ? newest : answered;
 }
 
-/**
- * False until the page has drawn once after the component mounted: what it guards is drawn in a frame of its own,
- * so the dialog's opening and its result list are not one long stretch of rendering and painting.
- */
-function usePaintedOnce(): boolean {
-  const [painted, setPainted] = useState(false);
-  useEffect(() => {
-    let live = true;
-    void afterNextPaint().then(() => live && startTransition(() => setPainted(true)));
-    return () => {
-      live = false;
-    };
-  }, []);
-  return painted;
-}
-
 /** The search input, the result list and the preview of the highlighted note. */
 export function NoteFuzzySearch({ className }: { className?: string }) {
   const workspaceId = useCurrentWorkspaceId();
@@ -92,7 +76,7 @@ export function NoteFuzzySearch({ className }: { className?: string }) {
   const results = useSearchRows(search, text, setHighlighted);
   // The preview follows the highlight in a deferred render, which React slices between the note's blocks.
   const previewed = useDeferredValue(highlighted);
-  const painted = usePaintedOnce();
+  const painted = usePainted();
 
   const list = () => {
     if (search) {

@@ -1,8 +1,15 @@
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useDeferredValue } from "react";
 import { withoutParams } from "@/components/object-picker/workspace-search";
-import { Dialog, DialogContent, DialogDescription, DialogTitle } from "@/components/ui/dialog";
+import { Dialog, DialogContent, DialogDescription, DialogOverlay, DialogTitle } from "@/components/ui/dialog";
 import { NoteFuzzySearch } from "./note-fuzzy-search";
+import { usePainted } from "./use-painted";
+
+/**
+ * The frames the page draws before the dimmed page under the dialog (and its scroll lock): painting the whole window
+ * anew comes after the dialog and its rows, each in a frame of its own.
+ */
+const OVERLAY_FRAMES = 2;
 
 /**
  * "Open note": fuzzy search over the workspace's notes, open while `searchModal` is "open". The dialog follows the
@@ -16,10 +23,14 @@ export function OpenNoteDialog() {
   const close = () =>
     void navigate({ to: ".", search: ((previous: Record<string, unknown>) => withoutParams(previous, "searchModal")) as never });
   // Mounted open rather than opened: a closed dialog's parts would each take the opening in a render of their own.
-  if (!open) return null;
+  return open ? <OpenedDialog close={close} /> : null;
+}
+
+function OpenedDialog({ close }: { close: () => void }) {
+  const painted = usePainted(OVERLAY_FRAMES);
   return (
     <Dialog open onOpenChange={(next) => !next && close()}>
-      <DialogContent className="flex h-[min(40rem,calc(100vh-4rem))] w-[min(40rem,calc(100vw-4rem))] max-w-none flex-col gap-0 overflow-hidden rounded-xl p-0">
+      <DialogContent overlay={painted && <DialogOverlay />} className="flex h-[min(40rem,calc(100vh-4rem))] w-[min(40rem,calc(100vw-4rem))] max-w-none flex-col gap-0 overflow-hidden rounded-xl p-0">
         <DialogTitle className="sr-only">Open note</DialogTitle>
         <DialogDescription className="sr-only">Use fuzzy search to find notes</DialogDescription>
         <NoteFuzzySearch className="min-h-0 flex-1" />

@@ -1,6 +1,6 @@
 import { XIcon } from "lucide-react";
 import { Dialog as DialogPrimitive } from "radix-ui";
-import { useRef, type ComponentProps } from "react";
+import { useRef, type ComponentProps, type ReactNode } from "react";
 import { cn } from "@/lib/utils";
 
 export const Dialog = DialogPrimitive.Root;
@@ -17,15 +17,19 @@ export function DialogContent({
   children,
   onOpenAutoFocus,
   onCloseAutoFocus,
+  overlay = <DialogOverlay />,
   ...props
-}: ComponentProps<typeof DialogPrimitive.Content>) {
+}: ComponentProps<typeof DialogPrimitive.Content> & {
+  /** What lies under the dialog: the dimmed page unless given. */
+  overlay?: ReactNode;
+}) {
   // Dialogs opened through the address have no trigger to return to: focus goes back to what had it.
   const opener = useRef<HTMLElement | null>(null);
   return (
     // Into the body in the dialog's own render: without a container the portal draws its content one commit later,
     // in a render of its own that React cannot slice.
     <DialogPortal container={typeof document === "undefined" ? undefined : document.body}>
-      <DialogOverlay />
+      {overlay}
       <DialogPrimitive.Content
         className={cn(
           "fixed left-[50%] top-[50%] z-50 grid w-full max-w-lg translate-x-[-50%] translate-y-[-50%] gap-4 border bg-background p-6 shadow-lg sm:rounded-lg",
