@@ -81,7 +81,7 @@ const listedNotes = (noteCount: number) => Math.min(noteCount + 1, LIST_PAGE_SIZ
 const READY_LIMIT_MS = 120_000;
 /** The first launch reads the whole workspace from the sync server. */
 const WARM_LIMIT_MS = 1_800_000;
-const INDEX_LIMIT_MS = 300_000;
+const INDEX_LIMIT_MS = Number(process.env.BENCH_INDEX_LIMIT_MS ?? 300_000);
 const KEPT_LIMIT_MS = 60_000;
 const APP_IDENTIFIER = "app.sundew.notes";
 const PUBLISHABLE_KEY = `pk_test_${Buffer.from("127.0.0.1:4201$").toString("base64")}`;

@@ -20,8 +20,8 @@ cc -O2 -Wall -o build/bench/floor bench/floor/floor.c $(pkg-config --cflags --li
 if [ -z "${SUNDEW_BENCH_WITH_SERVICES:-}" ]; then
   data=$(mktemp -d /tmp/sundew-bench-services-XXXXXX)
   echo "The local services' output goes to $data/log."
-  # The sync server holds every value of the 10,000-note workspace in memory: near Node's default heap limit its
-  # collector runs all the time and the fill slows about tenfold, so its processes get a larger limit.
+  # The sync server drops what no client uses, but a fill of the 10,000-note workspace still passes through it
+  # at once: the processes get a heap limit above Node's default, so that its collector never runs all the time.
   SUNDEW_BENCH_WITH_SERVICES=1 SUNDEW_DATA_DIR="$data" SUNDEW_SERVICES_LOG="$data/log" \
     NODE_OPTIONS="--max-old-space-size=8192 ${NODE_OPTIONS:-}" exec scripts/with-services.sh "$0" "$@"
 fi
@@ -49,7 +49,7 @@ run "desktop: start-up, memory, embedded files" \
   env BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/desktop.ts
 run "workspace: 10, 1,000 and 10,000 notes: ready, memory, search, writing" \
   env SUNDEW_BENCH_SERVICES=external BENCH_FLOOR="$repo/build/bench/floor" scripts/with-display.sh npx tsx bench/workspace.ts
-for other in detect-language editor-keystroke open-note-search sync-latency web-content; do
+for other in detect-language editor-keystroke open-note-search sync-latency sync-server-memory web-content; do
   [ -f "bench/$other.ts" ] && run "$other" npx tsx "bench/$other.ts"
 done
 
