@@ -304,7 +304,7 @@ function phaseLine(ready: WorkspaceReady, launched: number): string {
   const { phases } = ready;
   const steps: [string, number | undefined][] = [["first script", phases.firstScript], ["probe", phases.probe], ...PHASES.map((name): [string, number | undefined] => [name, phases[name]]), ["ready", ready.at]];
   const line = steps.map(([name, at]) => `${name} ${at === undefined ? "-" : (at - launched).toFixed(0)}`).join(", ") +
-    (ready.openedFirst !== undefined ? `; opened "${ready.openedFirst}" first, the newest note the page knew from its last session` : "");
+    (ready.openedFirst != null ? `; opened "${ready.openedFirst}" first, the newest note the page knew from its last session` : "");
   if (!ready.trace) return line;
   const { blocks } = ready.trace;
   const busyIn = (start: number, end: number) => blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);

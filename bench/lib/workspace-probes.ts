@@ -96,7 +96,7 @@ export interface WorkspaceReady {
    * The title of the first note the page opened when that was not the newest (the page opens the newest note it
    * knows from its last session at once, and moves on when the list names another).
    */
-  openedFirst?: string;
+  openedFirst?: string | null;
   /**
    * Epoch ms of the way there: the page's first script ran (its DOMContentLoaded), the probe's first
    * poll, and the first poll that saw the address under /app/, the screens "Loading workspace..." (the
