@@ -300,6 +300,11 @@ function printMappings(label: string, memory: TreeMemory): void {
   }
 }
 
+/** How long the page's main thread was busy between two moments: the parts of its blocks that fall between them. */
+function busyBetween(blocks: PageTrace["blocks"], start: number, end: number): number {
+  return blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);
+}
+
 function phaseLine(ready: WorkspaceReady, launched: number): string {
   const { phases } = ready;
   const steps: [string, number | undefined][] = [["first script", phases.firstScript], ["probe", phases.probe], ...PHASES.map((name): [string, number | undefined] => [name, phases[name]]), ["ready", ready.at]];
@@ -307,9 +312,8 @@ function phaseLine(ready: WorkspaceReady, launched: number): string {
     (ready.openedFirst != null ? `; opened "${ready.openedFirst}" first, the newest note the page knew from its last session` : "");
   if (!ready.trace) return line;
   const { blocks } = ready.trace;
-  const busyIn = (start: number, end: number) => blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);
   const marks = (ready.trace.marks ?? [])
-    .map(([name, at], i, all) => `${name} ${(at - launched).toFixed(0)}${i > 0 ? ` (busy ${busyIn(all[i - 1][1], at).toFixed(0)})` : ""}`)
+    .map(([name, at], i, all) => `${name} ${(at - launched).toFixed(0)}${i > 0 ? ` (busy ${busyBetween(blocks, all[i - 1][1], at).toFixed(0)})` : ""}`)
     .join(", ");
   return `${line}${traceLines(ready.trace, steps)}${marks ? `\n      marks, ms after launch: ${marks}` : ""}`;
 }
@@ -329,7 +333,7 @@ function traceLines(trace: PageTrace, steps: [string, number | undefined][]): st
     const asked = trace.requests.filter(([at]) => at >= start && at < end);
     const waits = asked.filter(([, answered]) => answered > 0).map(([at, answered]) => answered - at).sort((a, b) => a - b);
     const transactions = trace.transactions.filter((at) => at >= start && at < end).length;
-    const busy = trace.blocks.reduce((sum, [at, length]) => sum + Math.max(0, Math.min(end, at + length) - Math.max(start, at)), 0);
+    const busy = busyBetween(trace.blocks, start, end);
     const wait = waits.length ? `, answered in ${median(waits).toFixed(1)} ms (median)` : "";
     lines.push(
       `\n      ${from} -> ${to} (${(end - start).toFixed(0)} ms): main thread busy ${busy.toFixed(0)} ms; ` +

@@ -184,8 +184,9 @@ export function workspaceReady(workspaceId: string, entryId: string, title: stri
   let firstTitle;
   for (;;) {
     seen("app", location.pathname.startsWith("/app/"));
-    firstNote ??= location.pathname.split("/")[3] || undefined;
-    if (location.pathname.split("/")[3] === firstNote) firstTitle ??= document.querySelector(${JSON.stringify(NOTE_EDITOR)})?.textContent?.slice(0, 40) || undefined;
+    const named = location.pathname.split("/")[3] || undefined;
+    firstNote ??= named;
+    if (named !== undefined && named === firstNote) firstTitle ??= document.querySelector(${JSON.stringify(NOTE_EDITOR)})?.textContent?.slice(0, 40) || undefined;
     // The loading screens hold little text; textContent needs no layout. Once "Loading notes..." has
     // shown, no later phase is told by text, so the probe stops reading it.
     const shown = phases["notes loading"] === undefined ? document.body?.textContent ?? "" : "";

@@ -27,8 +27,8 @@ export interface ValueCollector {
   pass(): number;
 }
 
-/** How many transactions a value has: unchanged between two passes means nothing was written to it. */
-function transactionCount(sessions: Record<string, number | undefined>): number {
+/** How many transactions a value holds over its sessions: they are only ever added, so every write changes it. */
+export function transactionCount(sessions: Record<string, number | undefined>): number {
   let count = 0;
   for (const n of Object.values(sessions)) count += n ?? 0;
   return count;

@@ -11,8 +11,6 @@ import {
 } from "@/env";
 import { whenPageQuiet } from "@/lib/when-page-quiet";
 
-type Integration = ReturnType<typeof Sentry.replayIntegration>;
-
 /**
  * When the session replay starts recording: once the page's start is over (its main thread free for half a
  * second), or 10 s after crash reporting started at the latest. Recording from the first render serialises
@@ -38,7 +36,7 @@ export function settingUpWhen<T extends { name: string; afterAllSetup?: (client:
  * Log records arrive through the crash-report sink, not through console capture.
  */
 export function startCrashReporting(router: AnyRouter): void {
-  const replay: Integration = Sentry.replayIntegration({ maskAllText: true, blockAllMedia: true });
+  const replay = Sentry.replayIntegration({ maskAllText: true, blockAllMedia: true });
   Sentry.init({
     environment: ENVIRONMENT,
     dsn: SENTRY_DSN,

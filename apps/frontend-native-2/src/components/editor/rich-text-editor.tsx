@@ -89,8 +89,9 @@ export function RichTextEditor({
   useRefocusOnWindowFocus(editor, autofocus, editorRef);
 
   useEffect(() => {
-    if (editor) markStart("editor-created");
-    if (editor) created.current?.();
+    if (!editor) return;
+    markStart("editor-created");
+    created.current?.();
   }, [editor]);
 
   return <EditorContent editor={editor} className="sundew-rich-text h-full w-full" />;

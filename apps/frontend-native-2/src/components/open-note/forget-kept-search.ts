@@ -1,4 +1,4 @@
-import { KEPT_ENTRIES_DATABASE } from "./kept-entries";
+import { KEPT_ENTRIES_DATABASE, request } from "./kept-entries";
 import { KEPT_SEARCHERS_DATABASE } from "./kept-searchers";
 
 // The search's kept entries and searchers hold the notes' text in the clear; once nobody is signed in on this
@@ -12,16 +12,8 @@ export function onKeptSearchForgotten(drop: () => void): () => void {
   return () => holders.delete(drop);
 }
 
-function deleted(name: string, factory: IDBFactory): Promise<void> {
-  return new Promise((resolve, reject) => {
-    const deletion = factory.deleteDatabase(name);
-    deletion.onsuccess = () => resolve();
-    deletion.onerror = () => reject(deletion.error);
-  });
-}
-
 /** Deletes the kept entries and searchers of every account from the local store, after the page has let them go. */
 export async function forgetKeptSearch(factory: IDBFactory = indexedDB): Promise<void> {
   for (const drop of holders) drop();
-  await Promise.all([KEPT_ENTRIES_DATABASE, KEPT_SEARCHERS_DATABASE].map((name) => deleted(name, factory)));
+  await Promise.all([KEPT_ENTRIES_DATABASE, KEPT_SEARCHERS_DATABASE].map((name) => request(factory.deleteDatabase(name))));
 }

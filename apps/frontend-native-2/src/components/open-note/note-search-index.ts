@@ -1,6 +1,7 @@
 import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account, co } from "jazz-tools";
 import { logger } from "@/logger";
+import { transactionCount } from "@/state/value-collector";
 import { onKeptSearchForgotten } from "./forget-kept-search";
 import { indexedDbKeptEntries } from "./kept-entries";
 import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
@@ -103,9 +104,7 @@ interface VersionedText {
 export function textVersion(text: VersionedText): string | undefined {
   const known = text.$jazz.raw?.core?.knownState?.();
   if (!known) return undefined;
-  let transactions = 0;
-  for (const count of Object.values(known.sessions)) transactions += count;
-  return `${text.$jazz.id}:${transactions}`;
+  return `${text.$jazz.id}:${transactionCount(known.sessions)}`;
 }
 
 /**
