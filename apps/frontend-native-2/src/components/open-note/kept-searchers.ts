@@ -1,5 +1,6 @@
 import { completed, openKeyedDatabase, request } from "./kept-entries";
 import type { SearcherSnapshot } from "./note-searcher";
+import { packSnapshot, unpackSnapshot } from "./packed-snapshot";
 
 // The search worker's built searchers kept in the local store between launches, so that a later launch restores
 // the searcher instead of building it again (which takes seconds on a large workspace).
@@ -15,9 +16,26 @@ export interface KeptSearchers {
 export const KEPT_SEARCHERS_DATABASE = "sundew-note-searcher";
 const STORE = "searchers";
 
+/** A kept searcher: packed, or (kept by an earlier version, or holding what cannot be packed) as it is. */
 interface StoredSearcher {
   key: string;
-  snapshot: SearcherSnapshot;
+  packed?: Blob;
+  snapshot?: SearcherSnapshot;
+}
+
+/** The snapshot as it is stored, copied within this call. */
+function stored(scope: string, snapshot: SearcherSnapshot): StoredSearcher {
+  try {
+    return { key: scope, packed: packSnapshot(snapshot) };
+  } catch {
+    return { key: scope, snapshot: structuredClone(snapshot) };
+  }
+}
+
+/** The snapshot a stored searcher holds; null for none. */
+async function snapshotOf(record: StoredSearcher | undefined): Promise<SearcherSnapshot | null> {
+  if (record?.packed instanceof Blob) return unpackSnapshot(record.packed);
+  return record?.snapshot ?? null;
 }
 
 /** The kept searchers in IndexedDB (a worker's or the page's). */
@@ -26,37 +44,35 @@ export function indexedDbKeptSearchers(factory: IDBFactory = indexedDB): KeptSea
   let opened: IDBDatabase | null = null;
   const db = () =>
     (database ??= openKeyedDatabase(factory, KEPT_SEARCHERS_DATABASE, STORE).then((open) => (opened = open)));
-  const write = (open: IDBDatabase, stored: StoredSearcher) => {
+  const write = (open: IDBDatabase, record: StoredSearcher) => {
     const transaction = open.transaction(STORE, "readwrite");
     // The store copies the value within this call.
-    transaction.objectStore(STORE).put(stored);
+    transaction.objectStore(STORE).put(record);
     return completed(transaction);
   };
   return {
     async load(scope) {
-      const stored = (await request((await db()).transaction(STORE, "readonly").objectStore(STORE).get(scope))) as StoredSearcher | undefined;
-      return stored?.snapshot ?? null;
+      return snapshotOf((await request((await db()).transaction(STORE, "readonly").objectStore(STORE).get(scope))) as StoredSearcher | undefined);
     },
     save(scope, snapshot) {
-      if (opened) return write(opened, { key: scope, snapshot });
       // The searcher may change while the store opens: the snapshot is copied now.
-      const copy = structuredClone(snapshot);
-      return db().then((open) => write(open, { key: scope, snapshot: copy }));
+      const record = stored(scope, snapshot);
+      return opened ? write(opened, record) : db().then((open) => write(open, record));
     },
   };
 }
 
-/** Kept searchers held in memory (copied as the local store copies them), for tests. */
+/** Kept searchers held in memory (stored as the local store stores them), for tests. */
 export function memoryKeptSearchers(): KeptSearchers & { saved: number } {
-  const kept = new Map<string, SearcherSnapshot>();
+  const kept = new Map<string, StoredSearcher>();
   const searchers = {
     saved: 0,
     load: async (scope: string) => {
-      const snapshot = kept.get(scope);
-      return snapshot ? structuredClone(snapshot) : null;
+      const record = kept.get(scope);
+      return snapshotOf(record?.snapshot ? structuredClone(record) : record);
     },
     save: async (scope: string, snapshot: SearcherSnapshot) => {
-      kept.set(scope, structuredClone(snapshot));
+      kept.set(scope, stored(scope, snapshot));
       searchers.saved += 1;
     },
   };

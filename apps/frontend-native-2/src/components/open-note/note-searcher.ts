@@ -32,12 +32,131 @@ export interface SearcherChanges {
 export interface SearcherSnapshot {
   updatesSinceRebuild: number;
   memento: unknown[];
+  /**
+   * Where parts of the memento that its other parts give again were left out (null in their place). Absent in
+   * snapshots that hold every part.
+   */
+  derived?: { termIndexes: number[]; terms: number[] };
 }
 
 const entryId = (entry: NoteObjInIndex) => entry.id;
 /** Whether two entries of one note index the same text (the searcher then needs no update for it). */
 const sameText = (a: NoteObjInIndex, b: NoteObjInIndex) => a.title === b.title && a.content === b.content;
 const entryTerms = (entry: NoteObjInIndex) => [entry.title, entry.content];
+
+/**
+ * A substring searcher's term index, as it builds it: for each position of its text (the separator before each
+ * term, then the term), the term it belongs to; -1 for the final separator.
+ */
+function termIndexOf(termLengths: Int32Array, textLength: number): Int32Array {
+  const index = new Int32Array(textLength);
+  let i = 0;
+  for (let term = 0; term < termLengths.length; term++) {
+    const end = i + termLengths[term]! + 1;
+    if (end >= textLength) throw new Error("The kept searcher's term lengths exceed its text");
+    index.fill(term, i, end);
+    i = end;
+  }
+  if (textLength > 0) {
+    if (i !== textLength - 1) throw new Error("The kept searcher's term lengths do not match its text");
+    index[i] = -1;
+  }
+  return index;
+}
+
+/** An entity searcher's terms, as it builds them: each entry's terms in turn; null where an entry was removed. */
+function termsOf(entries: unknown[]): string[] | null {
+  const terms: string[] = [];
+  for (const entry of entries) {
+    if (entry === null || typeof entry !== "object") return null;
+    terms.push(...entryTerms(entry as NoteObjInIndex));
+  }
+  return terms;
+}
+
+const sameItems = <T,>(a: ArrayLike<T>, b: ArrayLike<T>) => {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+};
+
+/** The text and term lengths around a term index at `i` of the memento, when they are there. */
+function aroundTermIndex(memento: readonly unknown[], i: number): { text: string; lengths: Int32Array } | null {
+  const [text, suffixes, , lengths] = memento.slice(i - 2, i + 2);
+  if (typeof text !== "string" || !(suffixes instanceof Int32Array) || !(lengths instanceof Int32Array)) return null;
+  return suffixes.length === text.length ? { text, lengths } : null;
+}
+
+/** The term index at `i` derived again from the text before it and the term lengths after it; null if none. */
+function termIndexAt(memento: readonly unknown[], i: number): Int32Array | null {
+  const around = aroundTermIndex(memento, i);
+  if (!around) return null;
+  try {
+    return termIndexOf(around.lengths, around.text.length);
+  } catch {
+    return null;
+  }
+}
+
+/** Whether `index` is the term index that these term lengths give (compared in place, without building it). */
+function isTermIndexOf(index: Int32Array, lengths: Int32Array): boolean {
+  let i = 0;
+  for (let term = 0; term < lengths.length; term++) {
+    const end = i + lengths[term]! + 1;
+    if (end >= index.length) return false;
+    for (; i < end; i++) if (index[i] !== term) return false;
+  }
+  return index.length === 0 ? lengths.length === 0 : i === index.length - 1 && index[i] === -1;
+}
+
+/** The terms at `i` derived again from the entries two places before them; null if none. */
+const termsAt = (memento: readonly unknown[], i: number) => (Array.isArray(memento[i - 2]) ? termsOf(memento[i - 2] as unknown[]) : null);
+
+/**
+ * The memento without what its other parts give again. An entity searcher keeps its entries, their ids, their
+ * terms (the entries' own texts once more), two maps and its substring searcher; that one keeps its text, suffix
+ * array, term index (as large as the suffix array) and term lengths. The terms and the term index make up about
+ * 40 % of a large snapshot. Only a part equal to the one derived again is left out.
+ */
+function withoutDerived(objects: unknown[]): Pick<SearcherSnapshot, "memento" | "derived"> {
+  const memento = [...objects];
+  const derived = { termIndexes: [] as number[], terms: [] as number[] };
+  for (let i = 2; i < memento.length; i++) {
+    const part = memento[i];
+    if (part instanceof Int32Array) {
+      const around = aroundTermIndex(memento, i);
+      if (!around || part.length !== around.text.length || !isTermIndexOf(part, around.lengths)) continue;
+      derived.termIndexes.push(i);
+    } else if (Array.isArray(part) && part.length > 0 && typeof part[0] === "string") {
+      const again = termsAt(memento, i);
+      if (!again || !sameItems(again, part)) continue;
+      derived.terms.push(i);
+    } else {
+      continue;
+    }
+    memento[i] = null;
+  }
+  return { memento, derived };
+}
+
+/** The memento with its left-out parts derived again; fails where a position does not hold one. */
+function withDerived(snapshot: SearcherSnapshot): unknown[] {
+  const memento = [...snapshot.memento];
+  const { termIndexes = [], terms = [] } = snapshot.derived ?? {};
+  const put = (i: number, part: unknown) => {
+    if (!Number.isInteger(i) || i < 2 || i >= memento.length || memento[i] !== null || part === null) {
+      throw new Error("The kept searcher has no part to derive there");
+    }
+    memento[i] = part;
+  };
+  if (!Array.isArray(terms) || !Array.isArray(termIndexes)) throw new Error("The kept searcher's derived parts cannot be read");
+  for (const i of terms) put(i, Number.isInteger(i) ? termsAt(memento, i) : null);
+  for (const i of termIndexes) put(i, Number.isInteger(i) ? termIndexAt(memento, i) : null);
+  // The searcher keeps no part that is null: one left is a part left out and not derived again.
+  if (memento.includes(null)) throw new Error("The kept searcher lacks a part");
+  return memento;
+}
+
 const collator = new Intl.Collator(undefined, { numeric: true });
 
 /**
@@ -130,7 +249,7 @@ export class IncrementalSearcher {
     if (!this.searcher) return null;
     const memento = new Memento();
     this.searcher.save(memento);
-    return { updatesSinceRebuild: this.updatesSinceRebuild, memento: memento.objects };
+    return { updatesSinceRebuild: this.updatesSinceRebuild, ...withoutDerived(memento.objects) };
   }
 
   /**
@@ -139,7 +258,7 @@ export class IncrementalSearcher {
    */
   restore(snapshot: SearcherSnapshot): void {
     const searcher = emptySearcher();
-    searcher.load(new Memento([...snapshot.memento]));
+    searcher.load(new Memento(withDerived(snapshot)));
     const indexed = new Map(searcher.getEntities().map((entry) => [entry.id, entry]));
     this.searcher = searcher;
     this.indexed = indexed;
