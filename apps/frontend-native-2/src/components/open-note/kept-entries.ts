@@ -70,11 +70,20 @@ export function indexedDbKeptEntries(scope: string, factory: IDBFactory = indexe
   const db = () => (database ??= openKeyedDatabase(factory, KEPT_ENTRIES_DATABASE, STORE));
   return {
     async load() {
-      const chunks = await request((await db()).transaction(STORE, "readonly").objectStore(STORE).getAll(chunksOf(scope)));
+      const store = (await db()).transaction(STORE, "readonly").objectStore(STORE);
       const notes = new Map<string, KeptNote>();
-      for (const chunk of chunks as StoredChunk[]) {
-        for (const [id, version, deleted, entry] of chunk.notes) notes.set(id, { version, deleted, entry });
-      }
+      // A chunk at a time: each is copied into the page in a task of its own. All of them in one request were
+      // copied in one task, 60-70 ms of the page's thread for 10,000 notes (about 10 ms a chunk this way).
+      await new Promise<void>((resolve, reject) => {
+        const cursor = store.openCursor(chunksOf(scope));
+        cursor.onerror = () => reject(cursor.error);
+        cursor.onsuccess = () => {
+          const at = cursor.result;
+          if (!at) return resolve();
+          for (const [id, version, deleted, entry] of (at.value as StoredChunk).notes) notes.set(id, { version, deleted, entry });
+          at.continue();
+        };
+      });
       return notes;
     },
     async save(notes) {
