@@ -48,6 +48,10 @@ describe("the search's converted notes kept between launches", () => {
 
     const reads = new Map<string, number>();
     const notes = later(reads);
+    // What a build asks before it reads a note's HTML: the notes whose HTML the conversion reads.
+    const asked = new IncrementalNoteIndex({ kept });
+    const readsHtml = await Promise.all(notes.map((note) => asked.readsHtml(note)));
+    expect(notes.filter((_, i) => readsHtml[i]).map((note) => note.id).sort()).toEqual(read);
     const next = await launch(kept, notes);
     expect(next.converted).toBe(converted);
     expect([...reads.keys()].sort()).toEqual(read);

@@ -1,7 +1,7 @@
-import { createWorkspaceRecord, SundewAccount } from "@sundew/jazz-schema";
+import { createWorkspaceRecord, Entry, SundewAccount } from "@sundew/jazz-schema";
 import { Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { noteRecord } from "@/test-support/note-records";
 import { createNoteSearch, indexEntriesForNotes } from "./note-search";
 import { buildFuzzySearch, loadNotesInSlices } from "./note-search-index";
@@ -40,9 +40,8 @@ async function workspaceOfNotes() {
 describe("loadNotesInSlices", () => {
   it.each([1, 3, 7, 50])("gives every note in the list's order, null where it cannot load, %i at a time", async (perLoad) => {
     const { notes } = await workspaceOfNotes();
-    const loaded = await loadNotesInSlices(notes.map((n) => n.$jazz.id), me, perLoad);
-    expect(loaded.map((n) => n?.$jazz.id ?? null)).toEqual(notes.map((n, i) => (i === 5 ? null : n.$jazz.id)));
-    expect(loaded.map((n) => n?.text.toString() ?? null)).toEqual(HTML.map((html, i) => (i === 5 ? null : html)));
+    const read = await loadNotesInSlices(notes.map((n) => n.$jazz.id), me, (n) => n && { id: n.$jazz.id, html: n.text.toString() }, perLoad);
+    expect(read).toEqual(notes.map((n, i) => (i === 5 ? null : { id: n.$jazz.id, html: HTML[i] })));
   });
 });
 
@@ -60,6 +59,22 @@ describe("buildFuzzySearch", () => {
 });
 
 describe("buildFuzzySearch again in the same session", () => {
+  it("asked again while a build from the notes runs, takes that build's search instead of reading every note again", async () => {
+    const { workspace } = await workspaceOfNotes();
+    const loads = vi.spyOn(Entry, "load");
+    try {
+      const [first, second] = await Promise.all([buildFuzzySearch(me, workspace.$jazz.id), buildFuzzySearch(me, workspace.$jazz.id)]);
+      expect(second).toBe(first);
+      expect(loads).toHaveBeenCalledTimes(HTML.length);
+      // Once it is over, a build reads the notes again.
+      await buildFuzzySearch(me, workspace.$jazz.id);
+      expect(loads).toHaveBeenCalledTimes(2 * HTML.length);
+    } finally {
+      loads.mockRestore();
+    }
+  });
+
+
   it("finds a note written after the first build", async () => {
     const { workspace } = await workspaceOfNotes();
     const first = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: () => undefined });

@@ -5,7 +5,7 @@ import { transactionCount } from "@/state/value-collector";
 import { onKeptSearchForgotten } from "./forget-kept-search";
 import { indexedDbKeptEntries } from "./kept-entries";
 import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
-import { sliceCheckpoint, yieldToPage } from "./page-slices";
+import { yieldToPage } from "./page-slices";
 import { SearchWorkerClient, type NoteSearcherPart, type SearchWorkerEndpoint } from "./searcher-parts";
 
 /** Runs one build phase and logs its duration as a metric record. */
@@ -79,19 +79,6 @@ export function fuzzyIndexKey(workspaceId: string) {
 /** How long a built index answers before a reopening rebuilds it. */
 export const FUZZY_INDEX_STALE_TIME = 10 * 1000;
 
-/** The loaded notes with their HTML, read in slices: reading a rich text's HTML walks its whole history. */
-async function readNotes<N>(notes: Iterable<N>, read: (note: N) => IndexableNote | null): Promise<IndexableNote[]> {
-  const checkpoint = sliceCheckpoint();
-  const result: IndexableNote[] = [];
-  for (const note of notes) {
-    const indexable = read(note);
-    if (indexable) result.push(indexable);
-    const pause = checkpoint();
-    if (pause) await pause;
-  }
-  return result;
-}
-
 /** The part of a synchronised text that changes with every edit: its transactions, counted over its sessions. */
 interface VersionedText {
   $jazz: { id: string; raw?: { core?: { knownState?: () => { sessions: Record<string, number> } } } };
@@ -118,19 +105,50 @@ export const NOTES_PER_LOAD = 1;
 type LoadedNote = co.loaded<typeof Entry, { text: true }> | null;
 
 /**
- * The notes of the list, in its order, with their texts: a few at a time, the page given its turn between
- * them, instead of the whole workspace resolved in one go (which takes every text in within one task).
+ * The notes of the list, in its order, each loaded with its text and handed to `read`: a few at a time, the page
+ * given its turn between them, instead of the whole workspace resolved in one go (which takes every text in
+ * within one task). Only what `read` returns is kept, so that a text is let go once it has been read: holding
+ * every loaded note until the last had loaded held the whole workspace's history at once.
  */
-export async function loadNotesInSlices(ids: readonly string[], loadAs: Account, perLoad = NOTES_PER_LOAD): Promise<LoadedNote[]> {
-  const notes: LoadedNote[] = [];
+export async function loadNotesInSlices<T>(
+  ids: readonly string[],
+  loadAs: Account,
+  read: (note: LoadedNote) => T | Promise<T>,
+  perLoad = NOTES_PER_LOAD,
+): Promise<T[]> {
+  const results: T[] = [];
   for (let start = 0; start < ids.length; start += perLoad) {
     const batch = await Promise.all(
       ids.slice(start, start + perLoad).map((id) => Entry.load(id, { loadAs, resolve: { text: true } })),
     );
-    for (const note of batch) notes.push(note.$isLoaded ? note : null);
+    for (const note of batch) results.push(await read(note.$isLoaded ? note : null));
     await yieldToPage();
   }
-  return notes;
+  return results;
+}
+
+/**
+ * What the index takes of a loaded note. Its HTML is read at once where the index will convert it, and not at
+ * all where the index holds its version already (reading a rich text's HTML walks its whole history).
+ */
+async function indexable(note: LoadedNote, index: IncrementalNoteIndex): Promise<IndexableNote | null> {
+  if (!note) return null;
+  const described = { id: note.$jazz.id, deleted: note.deleted, version: textVersion(note.text) };
+  return { ...described, html: (await index.readsHtml(described)) ? note.text.toString() : "" };
+}
+
+/**
+ * The build from the notes running for each index. A second build asked for meanwhile (the dialog opened again)
+ * takes the running one's result instead of reading every note a second time beside it.
+ */
+const building = new WeakMap<IncrementalNoteIndex, Promise<NoteSearch>>();
+
+function buildOnce(account: Account, workspaceId: string, index: IncrementalNoteIndex): Promise<NoteSearch> {
+  const running = building.get(index);
+  if (running) return running;
+  const build = buildFromNotes(account, workspaceId, index).finally(() => building.delete(index));
+  building.set(index, build);
+  return build;
 }
 
 export interface BuildOptions {
@@ -149,7 +167,7 @@ export interface BuildOptions {
 export async function buildFuzzySearch(account: Account, workspaceId: string, options: BuildOptions = {}): Promise<NoteSearch> {
   const index = indexFor(account, workspaceId);
   const { onFresher } = options;
-  const fromNotes = () => buildFromNotes(account, workspaceId, index);
+  const fromNotes = () => buildOnce(account, workspaceId, index);
   if (!onFresher || index.updated) return fromNotes();
   const early = await answerFromKeptFirst(index, await listedNotes(account, workspaceId), fromNotes, onFresher, (error) =>
     logger().error("Failed to create fuzzy searcher", { error, workspaceId }),
@@ -184,17 +202,11 @@ async function listedNotes(account: Account, workspaceId: string): Promise<strin
 }
 
 async function buildFromNotes(account: Account, workspaceId: string, index: IncrementalNoteIndex): Promise<NoteSearch> {
-  const notes = await timed("fuzzy-index-load-ws", async () => loadNotesInSlices(await listedNotes(account, workspaceId), account));
-  const { entries } = await timed(
-    "fuzzy-index-parse-notes",
-    async () =>
-      index.entries(
-        await readNotes(notes, (note) =>
-          note ? { id: note.$jazz.id, deleted: note.deleted, version: textVersion(note.text), html: () => note.text.toString() } : null,
-        ),
-      ),
-    ({ converted }) => ({ converted }),
-  );
+  const notes = await timed("fuzzy-index-load-ws", async () => {
+    const read = await loadNotesInSlices(await listedNotes(account, workspaceId), account, (note) => indexable(note, index));
+    return read.filter((note): note is IndexableNote => note !== null);
+  });
+  const { entries } = await timed("fuzzy-index-parse-notes", () => index.entries(notes), ({ converted }) => ({ converted }));
   const { search } = await timed("fuzzy-index-create", () => index.update(entries), ({ changes }) => changes);
   return search;
 }

@@ -120,6 +120,18 @@ export class IncrementalNoteIndex {
   }
 
   /**
+   * Whether `entries` reads this note's HTML: it is live and new, changed (another version) or restored since it
+   * was last converted, or has no version. The kept notes are loaded first.
+   */
+  async readsHtml(note: Omit<IndexableNote, "html">): Promise<boolean> {
+    await (this.loadingKept ??= this.loadKept());
+    if (note.deleted) return false;
+    if (note.version === undefined) return true;
+    const cached = this.converted.get(note.id);
+    return !cached || cached.deleted || cached.version !== note.version;
+  }
+
+  /**
    * The entries kept from an earlier launch for these note ids, in their order, without converting anything;
    * null when none of them is kept (nothing to answer from before the notes themselves are read).
    */
