@@ -1,6 +1,6 @@
 // Open-note search on large workspaces: building the index (HTML to markdown, titles, the fuzzy
 // searcher) and answering queries, on 1,000 and 10,000 generated notes of about 1 KB of HTML each.
-// Per size, the searcher kept between launches: copying its state as the local store does, restoring it in a later
+// Per size, the searcher kept between launches: packing its state as the local store keeps it, restoring it in a later
 // launch's worker and its first update there (nothing to index), with its answers checked against the build.
 // Then the rebuild the dialog makes when it reopens after the index went stale: with nothing changed, after a
 // few notes were edited (and one added, one deleted), and after a quarter of the notes were edited, which makes
@@ -93,6 +93,7 @@ async function bench() {
   const { SLICE_MS, sliceCheckpoint, yieldToPage } = await import("../apps/frontend-native-2/src/components/open-note/page-slices.ts");
   const { SearcherFactory } = await import("@m31coding/fuzzy-search");
   const { IncrementalSearcher } = await import("../apps/frontend-native-2/src/components/open-note/note-searcher.ts");
+  const { packSnapshot, unpackSnapshot } = await import("../apps/frontend-native-2/src/components/open-note/packed-snapshot.ts");
 
   const ms = (start: number) => (performance.now() - start).toFixed(1);
   const QUERIES = ["", "meet", "meetign", "roadmap review", "budget plan 42", "zzzz"];
@@ -130,13 +131,16 @@ async function bench() {
       console.log(`  query ${JSON.stringify(text).padEnd(18)} ${perQuery.padStart(8)} ms/query, ${rows} rows (substring scan ${scan} ms)`);
     }
 
-    // A later launch's worker: the searcher kept by the last one, copied as the local store copies it, restored
-    // and brought to the same entries as read again (new objects); it must answer as the one built above.
+    // A later launch's worker: the searcher kept by the last one, packed as the local store keeps it, unpacked,
+    // restored and brought to the same entries as read again (new objects); it must answer as the one built above.
     const built = new IncrementalSearcher();
     built.update(entries.map((e) => e.id), entries);
     start = performance.now();
-    const kept = structuredClone(built.snapshot()!);
-    const copyMs = ms(start);
+    const packed = packSnapshot(built.snapshot()!);
+    const packMs = ms(start);
+    start = performance.now();
+    const kept = await unpackSnapshot(packed);
+    const unpackMs = ms(start);
     start = performance.now();
     const restored = new IncrementalSearcher();
     restored.restore(kept);
@@ -148,7 +152,8 @@ async function bench() {
       if (restored.find(text).map((e) => e.id).join() !== search(text).map((e) => e.id).join()) throw new Error(`the restored searcher answers ${JSON.stringify(text)} differently`);
     }
     console.log(
-      `  kept searcher: ${kept.memento.length} stored values, copied in ${copyMs} ms, restored in ${restoreMs} ms, ` +
+      `  kept searcher: ${kept.memento.length} stored values, ${(packed.size / 2 ** 20).toFixed(1)} MiB packed in ${packMs} ms, ` +
+        `unpacked in ${unpackMs} ms, restored in ${restoreMs} ms, ` +
         `first update ${updateMs} ms (${changes.upserted} upserted${changes.rebuilt ? ", rebuilt" : ""}); answers as built`,
     );
   }
