@@ -60,6 +60,37 @@ describe("The start page", () => {
   });
 
 
+  suite.step("the page's local store holds more than WebKit's default 1 GiB an origin: a large workspace's local copy fits", async (app) => {
+    await app.pageLoaded();
+    await app.driver.manage().setTimeouts({ script: 300_000 });
+    // 52 records of 20 MiB (1,040 MiB); with WebKit's default quota the 50th was refused.
+    const stored = await app.inPage<{ mib: number; refused: string | null }>(`
+      const name = "sundew-e2e-large-store";
+      const db = await new Promise((resolve, reject) => {
+        const open = indexedDB.open(name, 1);
+        open.onupgradeneeded = () => open.result.createObjectStore("records");
+        open.onsuccess = () => resolve(open.result);
+        open.onerror = () => reject(new Error(String(open.error)));
+      });
+      let mib = 0, refused = null;
+      for (let i = 0; i < 52 && refused === null; i++) {
+        const bytes = new Uint8Array(20 * 1024 * 1024);
+        for (let k = 0; k < bytes.length; k += 4096) bytes[k] = (i + k) & 255;
+        refused = await new Promise((resolve) => {
+          const transaction = db.transaction("records", "readwrite");
+          transaction.objectStore("records").put(bytes.buffer, i);
+          transaction.oncomplete = () => resolve(null);
+          transaction.onabort = () => resolve(String(transaction.error && transaction.error.name));
+        });
+        if (refused === null) mib += 20;
+      }
+      db.close();
+      await new Promise((resolve) => { const r = indexedDB.deleteDatabase(name); r.onsuccess = r.onerror = r.onblocked = resolve; });
+      return { mib, refused };
+    `);
+    assert.deepEqual(stored, { mib: 1040, refused: null }, `the local store refused a write after ${stored.mib} MiB`);
+  });
+
   suite.step(`the window opens ${startPage} and it finishes loading`, async (app) => {
     await app.pageLoaded();
     assert.equal(await app.documentLoadedFrom(), startPage);

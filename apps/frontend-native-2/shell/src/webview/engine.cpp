@@ -23,6 +23,13 @@ namespace sundew {
 namespace {
 
 constexpr const char* kScheme = "app";
+/**
+ * The share of the data folder's volume the page's local store may fill. WebKit's default is 1 GiB an origin,
+ * and the page's origin holds the whole local copy of the user's workspaces: about 8,000 notes of 1 KB filled
+ * it (each character of a text is a value of its own), after which every write of the local store failed and
+ * the sync layer held in memory all it could not store. The share WebKit gives a browser's origins.
+ */
+constexpr double kOriginStorageRatio = 0.6;
 
 class GtkWebWindow;
 
@@ -603,7 +610,8 @@ Result<std::unique_ptr<Engine>> create_engine(App& app) {
   std::filesystem::create_directories(data, ec);
   if (ec) return Error{"cannot create " + data.string() + ": " + ec.message()};
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", (cache / "webview").c_str(), nullptr);
+      "base-data-directory", data.c_str(), "base-cache-directory", (cache / "webview").c_str(),
+      "origin-storage-ratio", kOriginStorageRatio, nullptr);
   state->context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(state->context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
