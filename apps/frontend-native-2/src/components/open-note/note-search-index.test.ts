@@ -4,7 +4,7 @@ import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { noteRecord } from "@/test-support/note-records";
 import { createNoteSearch, indexEntriesForNotes } from "./note-search";
-import { buildFuzzySearch, loadNotesInSlices } from "./note-search-index";
+import { buildFuzzySearch, loadNotesInSlices, UNSTORED_AHEAD } from "./note-search-index";
 
 let me: Account;
 let createdElsewhere: Account;
@@ -40,8 +40,48 @@ async function workspaceOfNotes() {
 describe("loadNotesInSlices", () => {
   it.each([1, 3, 7, 50])("gives every note in the list's order, null where it cannot load, %i at a time", async (perLoad) => {
     const { notes } = await workspaceOfNotes();
-    const read = await loadNotesInSlices(notes.map((n) => n.$jazz.id), me, (n) => n && { id: n.$jazz.id, html: n.text.toString() }, perLoad);
+    const read = await loadNotesInSlices(notes.map((n) => n.$jazz.id), me, (n) => n && { id: n.$jazz.id, html: n.text.toString() }, { perLoad });
     expect(read).toEqual(notes.map((n, i) => (i === 5 ? null : { id: n.$jazz.id, html: HTML[i] })));
+  });
+});
+
+describe("loadNotesInSlices and the local store", () => {
+  /** A store whose writes finish only when released, one note at a time, in order. */
+  function heldStore() {
+    const waiting: (() => void)[] = [];
+    return {
+      stored: () => new Promise<void>((resolve) => waiting.push(resolve)),
+      release: () => waiting.shift()?.(),
+      get writing() {
+        return waiting.length;
+      },
+    };
+  }
+
+  it("reads at most UNSTORED_AHEAD notes ahead of the store's writes, and on as they finish", async () => {
+    const { notes } = await workspaceOfNotes();
+    const ids = Array.from({ length: UNSTORED_AHEAD + 4 }, (_, i) => notes[i % notes.length]!.$jazz.id);
+    const store = heldStore();
+    let readCount = 0;
+    const reading = loadNotesInSlices(ids, me, () => ++readCount, { stored: store.stored, storeWaitMs: 60_000 });
+    await vi.waitFor(() => expect(readCount).toBe(UNSTORED_AHEAD + 1));
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(readCount).toBe(UNSTORED_AHEAD + 1);
+    for (let i = 0; i < 3; i++) store.release();
+    await vi.waitFor(() => expect(readCount).toBe(UNSTORED_AHEAD + 4));
+    while (store.writing > 0) store.release();
+    expect(await reading).toHaveLength(ids.length);
+  });
+
+  it("no longer waits for a store that stops answering", async () => {
+    const { notes } = await workspaceOfNotes();
+    const ids = Array.from({ length: UNSTORED_AHEAD + 10 }, (_, i) => notes[i % notes.length]!.$jazz.id);
+    const never = () => new Promise<void>(() => undefined);
+    const started = Date.now();
+    const read = await loadNotesInSlices(ids, me, (n) => n?.$jazz.id ?? null, { stored: never, storeWaitMs: 200 });
+    expect(read).toHaveLength(ids.length);
+    // One wait of 200 ms, not one a note.
+    expect(Date.now() - started).toBeLessThan(2_000);
   });
 });
 

@@ -104,24 +104,58 @@ export const NOTES_PER_LOAD = 1;
 /** A note with its text, or null where it cannot be loaded. */
 type LoadedNote = co.loaded<typeof Entry, { text: true }> | null;
 
+/** Notes read ahead of the local store: reading waits while more texts than this are still to be stored. */
+export const UNSTORED_AHEAD = 20;
+/** How long one wait for the local store may take; after one longer, the reading no longer waits for it. */
+export const STORE_WAIT_MS = 5_000;
+
+/** Settles once the page's local store holds the note's text as the page has it; at once without a local store. */
+function textStored(note: LoadedNote, loadAs: Account): Promise<void> {
+  const core = note?.text.$jazz.raw?.core;
+  const storage = loadAs.$jazz.localNode.storage;
+  return core && storage ? storage.waitForSync(core.id, core) : Promise.resolve();
+}
+
+export interface SliceOptions {
+  perLoad?: number;
+  /** When the local store holds a loaded note's text (the page's store by default). */
+  stored?: (note: LoadedNote) => Promise<void>;
+  storeWaitMs?: number;
+}
+
 /**
  * The notes of the list, in its order, each loaded with its text and handed to `read`: a few at a time, the page
  * given its turn between them, instead of the whole workspace resolved in one go (which takes every text in
  * within one task). Only what `read` returns is kept, so that a text is let go once it has been read: holding
- * every loaded note until the last had loaded held the whole workspace's history at once.
+ * every loaded note until the last had loaded held the whole workspace's history at once. A text that came from
+ * the sync server stays in memory until the local store has written it, and the store writes more slowly than
+ * the page reads, so the reading keeps at most `UNSTORED_AHEAD` texts ahead of it; a store that stops answering
+ * is no longer waited for.
  */
 export async function loadNotesInSlices<T>(
   ids: readonly string[],
   loadAs: Account,
   read: (note: LoadedNote) => T | Promise<T>,
-  perLoad = NOTES_PER_LOAD,
+  { perLoad = NOTES_PER_LOAD, stored = (note) => textStored(note, loadAs), storeWaitMs = STORE_WAIT_MS }: SliceOptions = {},
 ): Promise<T[]> {
   const results: T[] = [];
+  const unstored: Promise<void>[] = [];
+  let storeStalled = false;
   for (let start = 0; start < ids.length; start += perLoad) {
     const batch = await Promise.all(
       ids.slice(start, start + perLoad).map((id) => Entry.load(id, { loadAs, resolve: { text: true } })),
     );
-    for (const note of batch) results.push(await read(note.$isLoaded ? note : null));
+    for (const note of batch) {
+      const loaded = note.$isLoaded ? note : null;
+      if (!storeStalled) unstored.push(stored(loaded));
+      results.push(await read(loaded));
+    }
+    while (!storeStalled && unstored.length > UNSTORED_AHEAD) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const timedOut = new Promise<boolean>((resolve) => (timer = setTimeout(() => resolve(true), storeWaitMs)));
+      storeStalled = await Promise.race([unstored.shift()!.then(() => false), timedOut]);
+      clearTimeout(timer);
+    }
     await yieldToPage();
   }
   return results;
