@@ -38,6 +38,10 @@ export function indexEntriesForNotes(notes: readonly IndexableNote[]): NoteObjIn
   return notes.flatMap((note) => entryForNote(note) ?? []);
 }
 
+/** Whether the note as last converted is the note at this version and deletion (it needs no conversion). */
+const isCurrent = (cached: KeptNote | undefined, version: string, deleted: boolean): cached is KeptNote =>
+  cached !== undefined && cached.version === version && cached.deleted === deleted;
+
 /** What one update of an incremental index did. */
 export interface NoteIndexChanges extends SearcherChanges {
   /** Notes whose HTML was converted to markdown (new or changed since the last update). */
@@ -97,7 +101,7 @@ export class IncrementalNoteIndex {
       seen.add(note.id);
       let cached = this.converted.get(note.id);
       const version = note.deleted ? "" : versionOf(note);
-      if (!cached || cached.version !== version || cached.deleted !== note.deleted) {
+      if (!isCurrent(cached, version, note.deleted)) {
         cached = { version, deleted: note.deleted, entry: note.deleted ? null : entryForNote(note) };
         if (!note.deleted) converted += 1;
         this.converted.set(note.id, cached);
@@ -127,8 +131,7 @@ export class IncrementalNoteIndex {
     await (this.loadingKept ??= this.loadKept());
     if (note.deleted) return false;
     if (note.version === undefined) return true;
-    const cached = this.converted.get(note.id);
-    return !cached || cached.deleted || cached.version !== note.version;
+    return !isCurrent(this.converted.get(note.id), note.version, false);
   }
 
   /**
