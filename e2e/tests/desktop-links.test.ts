@@ -64,7 +64,8 @@ describe("Links", () => {
       { name: "same-origin link in a new window", href: `${startPage}somewhere`, target: "_blank" },
       { name: "outside link in a new window that the page cancels itself", href: "https://127.0.0.1:9/cancelled", target: "_blank", prevent: true },
       { name: "file link in a new window", href: `file://${textFile}`, target: "_blank" },
-      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true },
+      // Its default behaviour in this engine: the page loads the address in place.
+      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true, loads: true },
     ];
     for (const link of kept) {
       const element = await addLink(app, "kept", link.href, link.target);
@@ -72,7 +73,15 @@ describe("Links", () => {
         // The page cancels its own click: the interception leaves it alone as well.
         await app.inPage(`document.getElementById("kept").addEventListener("click", (e) => e.preventDefault());`);
       }
+      await app.inPage(`window.e2eBeforeClick = true;`);
       await click(app, element, link.ctrl);
+      if (link.loads) {
+        // The next link must go into the new document, not the one being replaced.
+        await waitFor(`${link.name} to load its address`, async () => (await app.documentLoadedFrom()) === link.href);
+        await app.pageLoaded();
+      } else {
+        assert.equal(await app.inPage(`return window.e2eBeforeClick === true;`), true, `${link.name}: the page stays`);
+      }
       assert.ok((await app.driver.getCurrentUrl()).startsWith(startPage), link.name);
     }
     // An outside link in a new window: handed over. Everything clicked before it would have come first.
