@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { SundewAccount } from "@sundew/jazz-schema";
 import { useAccount } from "jazz-tools/react";
-import { useDeferredValue, useEffect, useState } from "react";
+import { useDeferredValue, useEffect, useId, useState } from "react";
 import { useWorkspaceNavigation, withoutParams } from "@/components/object-picker/workspace-search";
 import { Command, CommandEmpty, CommandInput, CommandItem, CommandList } from "@/components/ui/command";
 import { cn } from "@/lib/utils";
@@ -11,6 +11,7 @@ import { LatestAnswer } from "./latest-answer";
 import type { NoteObjInIndex, NoteSearch } from "./note-search";
 import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey } from "./note-search-index";
 import { NotePreview } from "./note-preview";
+import { useReadingProgress } from "./reading-progress";
 import { usePainted } from "./use-painted";
 
 /** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
@@ -65,6 +66,32 @@ function useSearchRows(search: NoteSearch | undefined, text: string, highlight: 
   return Array.isArray(newest) ? newest : answered;
 }
 
+/**
+ * "Loading...", with a bar of how many notes the build has read while it reads them. It alone follows the reading,
+ * so that a build in the background does not draw the rows again.
+ */
+function LoadingIndex({ workspaceId }: { workspaceId: string }) {
+  const progress = useReadingProgress(workspaceId);
+  const label = useId();
+  return (
+    <>
+      <div id={label} className="p-4 text-sm text-muted-foreground">Loading...</div>
+      {progress && progress.total > 0 && (
+        <div
+          role="progressbar"
+          aria-labelledby={label}
+          aria-valuemin={0}
+          aria-valuemax={progress.total}
+          aria-valuenow={progress.read}
+          className="mx-4 h-1 overflow-hidden rounded-full bg-muted"
+        >
+          <div className="h-full bg-primary" style={{ width: `${(100 * progress.read) / progress.total}%` }} />
+        </div>
+      )}
+    </>
+  );
+}
+
 /** The search input, the result list and the preview of the highlighted note. */
 export function NoteFuzzySearch({ className }: { className?: string }) {
   const workspaceId = useCurrentWorkspaceId();
@@ -96,7 +123,7 @@ export function NoteFuzzySearch({ className }: { className?: string }) {
       );
     }
     if (query.isError) return <div className="p-4 text-sm text-muted-foreground">Failed to build search index</div>;
-    return <div className="p-4 text-sm text-muted-foreground">Loading...</div>;
+    return <LoadingIndex workspaceId={workspaceId} />;
   };
 
   return (

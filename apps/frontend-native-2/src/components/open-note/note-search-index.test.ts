@@ -5,6 +5,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { noteRecord } from "@/test-support/note-records";
 import { createNoteSearch, indexEntriesForNotes } from "./note-search";
 import { buildFuzzySearch, loadNotesInSlices, UNSTORED_AHEAD } from "./note-search-index";
+import { readingOf } from "./reading-progress";
 
 let me: Account;
 let createdElsewhere: Account;
@@ -95,6 +96,37 @@ describe("buildFuzzySearch", () => {
     const expected = whole(text).map((entry) => ids[Number(entry.id)]);
     expect(expected.length).toBeGreaterThan(0);
     expect((await search(text)).map((entry) => entry.id)).toEqual(expected);
+  });
+});
+
+describe("buildFuzzySearch's reading progress", () => {
+  it("tells how many notes it has read before each next one, and nothing once the build is over", async () => {
+    const { workspace } = await workspaceOfNotes();
+    const id = workspace.$jazz.id;
+    const load = Entry.load.bind(Entry);
+    const before: unknown[] = [];
+    const loads = vi.spyOn(Entry, "load").mockImplementation((...args: Parameters<typeof Entry.load>) => {
+      before.push(readingOf(id));
+      return load(...args);
+    });
+    try {
+      await buildFuzzySearch(me, id);
+    } finally {
+      loads.mockRestore();
+    }
+    expect(before).toEqual(HTML.map((_, read) => ({ read, total: HTML.length })));
+    expect(readingOf(id)).toBeNull();
+  });
+
+  it("tells nothing after a build that failed", async () => {
+    const { workspace } = await workspaceOfNotes();
+    const failing = vi.spyOn(Entry, "load").mockRejectedValueOnce(new Error("store gone"));
+    try {
+      await expect(buildFuzzySearch(me, workspace.$jazz.id)).rejects.toThrow("store gone");
+    } finally {
+      failing.mockRestore();
+    }
+    expect(readingOf(workspace.$jazz.id)).toBeNull();
   });
 });
 

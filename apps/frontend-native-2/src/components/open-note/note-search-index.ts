@@ -6,6 +6,7 @@ import { onKeptSearchForgotten } from "./forget-kept-search";
 import { indexedDbKeptEntries } from "./kept-entries";
 import { IncrementalNoteIndex, type IndexableNote, type NoteSearch } from "./note-search";
 import { yieldToPage } from "./page-slices";
+import { reportReading } from "./reading-progress";
 import { SearchWorkerClient, type NoteSearcherPart, type SearchWorkerEndpoint } from "./searcher-parts";
 
 /** Runs one build phase and logs its duration as a metric record. */
@@ -121,6 +122,8 @@ export interface SliceOptions {
   /** When the local store holds a loaded note's text (the page's store by default). */
   stored?: (note: LoadedNote) => Promise<void>;
   storeWaitMs?: number;
+  /** Told how many notes have been read, after each slice. */
+  onRead?: (read: number) => void;
 }
 
 /**
@@ -136,7 +139,7 @@ export async function loadNotesInSlices<T>(
   ids: readonly string[],
   loadAs: Account,
   read: (note: LoadedNote) => T | Promise<T>,
-  { perLoad = NOTES_PER_LOAD, stored = (note) => textStored(note, loadAs), storeWaitMs = STORE_WAIT_MS }: SliceOptions = {},
+  { perLoad = NOTES_PER_LOAD, stored = (note) => textStored(note, loadAs), storeWaitMs = STORE_WAIT_MS, onRead }: SliceOptions = {},
 ): Promise<T[]> {
   const results: T[] = [];
   const unstored: Promise<void>[] = [];
@@ -156,6 +159,7 @@ export async function loadNotesInSlices<T>(
       storeStalled = await Promise.race([unstored.shift()!.then(() => false), timedOut]);
       clearTimeout(timer);
     }
+    onRead?.(results.length);
     await yieldToPage();
   }
   return results;
@@ -235,12 +239,21 @@ async function listedNotes(account: Account, workspaceId: string): Promise<strin
   return Array.from(loaded.notes.$jazz.refs, (ref) => ref.id);
 }
 
+/** Reads every note and brings the index to them; how far the reading has come is reported until the build ends. */
 async function buildFromNotes(account: Account, workspaceId: string, index: IncrementalNoteIndex): Promise<NoteSearch> {
-  const notes = await timed("fuzzy-index-load-ws", async () => {
-    const read = await loadNotesInSlices(await listedNotes(account, workspaceId), account, (note) => indexable(note, index));
-    return read.filter((note): note is IndexableNote => note !== null);
-  });
-  const { entries } = await timed("fuzzy-index-parse-notes", () => index.entries(notes), ({ converted }) => ({ converted }));
-  const { search } = await timed("fuzzy-index-create", () => index.update(entries), ({ changes }) => changes);
-  return search;
+  try {
+    const notes = await timed("fuzzy-index-load-ws", async () => {
+      const ids = await listedNotes(account, workspaceId);
+      const total = ids.length;
+      reportReading(workspaceId, { read: 0, total });
+      const onRead = (read: number) => reportReading(workspaceId, { read, total });
+      const read = await loadNotesInSlices(ids, account, (note) => indexable(note, index), { onRead });
+      return read.filter((note): note is IndexableNote => note !== null);
+    });
+    const { entries } = await timed("fuzzy-index-parse-notes", () => index.entries(notes), ({ converted }) => ({ converted }));
+    const { search } = await timed("fuzzy-index-create", () => index.update(entries), ({ changes }) => changes);
+    return search;
+  } finally {
+    reportReading(workspaceId, null);
+  }
 }

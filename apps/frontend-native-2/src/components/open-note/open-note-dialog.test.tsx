@@ -1,4 +1,5 @@
 import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
+import { Entry } from "@sundew/jazz-schema";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import { fuzzyIndexKey } from "./note-search-index";
@@ -34,6 +35,30 @@ describe("the open-note dialog", () => {
       await waitFor(() => expect(rowTitles()).toEqual(["New garden", "Old harbour"]));
     } finally {
       requestFrame.mockRestore();
+    }
+  });
+
+  it('shows how many notes the build has read under "Loading...", and the rows once it is built', async () => {
+    const load = Entry.load.bind(Entry);
+    let release = () => undefined as void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    // The second note the build reads is held back until released.
+    let loads = 0;
+    const spy = vi.spyOn(Entry, "load").mockImplementation(async (...args: Parameters<typeof Entry.load>) => {
+      if (++loads === 2) await held;
+      return load(...args);
+    });
+    try {
+      const t = await createTestWorkspace();
+      await openDialog(t);
+      const bar = await screen.findByRole("progressbar", { name: "Loading..." });
+      expect([bar.getAttribute("aria-valuenow"), bar.getAttribute("aria-valuemax")]).toEqual(["1", "2"]);
+      release();
+      await waitFor(() => expect(rowTitles()).toEqual(["New garden", "Old harbour"]));
+      expect(screen.queryByRole("progressbar")).toBeNull();
+      expect(screen.queryByText("Loading...")).toBeNull();
+    } finally {
+      spy.mockRestore();
     }
   });
 
