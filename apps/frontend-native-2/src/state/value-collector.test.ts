@@ -114,6 +114,20 @@ describe("the page's value collector", () => {
     expect(await loadedText(other, text.id)).toBe(`edited: ${TEXT}`);
   });
 
+  it("drops a text read from the sync server once the local store holds it; it loads back whole", async () => {
+    const writer = await client({ store: false });
+    const text = sharedGroup(writer).createPlainText(TEXT);
+    await onServer(writer, text.id);
+    const page = await client({ store: true });
+    expect(await loadedText(page, text.id)).toBe(TEXT);
+    await page.syncManager.waitForStorageSync(text.id);
+    const collector = valueCollector(page);
+    collector.pass();
+    expect(collector.pass()).toBe(1);
+    expect(page.getCoValue(text.id).loadingState).toBe("garbageCollected");
+    expect(await loadedText(page, text.id)).toBe(TEXT);
+  });
+
   type Held = { node: LocalNode; id: string; release?: () => Promise<void> | void };
   it.each<[string, () => Promise<Held>]>([
     [
