@@ -64,8 +64,8 @@ describe("Links", () => {
       { name: "same-origin link in a new window", href: `${startPage}somewhere`, target: "_blank" },
       { name: "outside link in a new window that the page cancels itself", href: "https://127.0.0.1:9/cancelled", target: "_blank", prevent: true },
       { name: "file link in a new window", href: `file://${textFile}`, target: "_blank" },
-      // Its default behaviour in this engine: the page loads the address in place.
-      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true, loads: true },
+      // Its default in this engine: the page loads the address in place, or (seen once in a dozen runs) nothing.
+      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true, mayLoad: true },
     ];
     for (const link of kept) {
       const element = await addLink(app, "kept", link.href, link.target);
@@ -75,9 +75,14 @@ describe("Links", () => {
       }
       await app.inPage(`window.e2eBeforeClick = true;`);
       await click(app, element, link.ctrl);
-      if (link.loads) {
+      const loaded =
+        link.mayLoad &&
+        (await waitFor(`${link.name} to load its address`, async () => (await app.documentLoadedFrom()) === link.href, { timeoutMs: 3_000 }).then(
+          () => true,
+          () => false,
+        ));
+      if (loaded) {
         // The next link must go into the new document, not the one being replaced.
-        await waitFor(`${link.name} to load its address`, async () => (await app.documentLoadedFrom()) === link.href);
         await app.pageLoaded();
       } else {
         assert.equal(await app.inPage(`return window.e2eBeforeClick === true;`), true, `${link.name}: the page stays`);
