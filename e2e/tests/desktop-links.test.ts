@@ -34,6 +34,22 @@ async function click(app: RunningApp, element: WebElement, ctrl = false): Promis
   else await element.click();
 }
 
+/** Resolves once the page has kept one loaded document for a second: a click may load another, which may load more. */
+async function settledDocument(app: RunningApp): Promise<void> {
+  let last = -1;
+  let since = Date.now();
+  await waitFor("the page to keep one document", async () => {
+    const document = await app.driver
+      .executeScript<number>('return document.readyState === "complete" ? performance.timeOrigin : -1;')
+      .catch(() => -1);
+    if (document !== last) {
+      last = document;
+      since = Date.now();
+    }
+    return document !== -1 && Date.now() - since >= 1_000;
+  }, { timeoutMs: 30_000 });
+}
+
 /** The program's own top-level windows that are mapped. */
 async function programWindows(app: RunningApp): Promise<number> {
   try {
@@ -64,8 +80,8 @@ describe("Links", () => {
       { name: "same-origin link in a new window", href: `${startPage}somewhere`, target: "_blank" },
       { name: "outside link in a new window that the page cancels itself", href: "https://127.0.0.1:9/cancelled", target: "_blank", prevent: true },
       { name: "file link in a new window", href: `file://${textFile}`, target: "_blank" },
-      // Its default in this engine: the page loads the address in place, or (seen once in a dozen runs) nothing.
-      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true, mayLoad: true },
+      // Its default in this engine: the page loads the address in place (and the program may go on from there).
+      { name: "same-origin link clicked with ctrl held", href: `${startPage}elsewhere`, ctrl: true, loads: true },
     ];
     for (const link of kept) {
       const element = await addLink(app, "kept", link.href, link.target);
@@ -75,15 +91,9 @@ describe("Links", () => {
       }
       await app.inPage(`window.e2eBeforeClick = true;`);
       await click(app, element, link.ctrl);
-      const loaded =
-        link.mayLoad &&
-        (await waitFor(`${link.name} to load its address`, async () => (await app.documentLoadedFrom()) === link.href, { timeoutMs: 3_000 }).then(
-          () => true,
-          () => false,
-        ));
-      if (loaded) {
-        // The next link must go into the new document, not the one being replaced.
-        await app.pageLoaded();
+      if (link.loads) {
+        // The next link must go into the document that stays, not one being replaced.
+        await settledDocument(app);
       } else {
         assert.equal(await app.inPage(`return window.e2eBeforeClick === true;`), true, `${link.name}: the page stays`);
       }
