@@ -58,7 +58,7 @@ import { floorDrivenLaunch } from "./lib/driven.ts";
 import { fillWorkspace, pageSyncAccount } from "./lib/fill-workspace.ts";
 import { NOTE_EDITOR, PHASES, cardShown, createNotes, forgetKeptSearch, indexAnswers, noteTitle, recordStored, workspaceReady, type IndexAnswer, type PageTrace, type WorkspaceReady } from "./lib/workspace-probes.ts";
 import { KEPT_SEARCHERS_DATABASE } from "../apps/frontend-native-2/src/components/open-note/kept-searchers.ts";
-import { LIST_PAGE_SIZE } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
+import { listPageSize } from "../apps/frontend-native-2/src/components/notes/use-paged-list.ts";
 import type { RunningApp as RunningAppType } from "../e2e/src/app.ts";
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
@@ -73,11 +73,13 @@ const peerNotes = Number(process.env.BENCH_PEER_NOTES ?? 1000);
 const writeCount = Number(process.env.BENCH_WRITE_NOTES ?? 2000);
 const settleMs = Number(process.env.BENCH_SETTLE_MS ?? 5000);
 const tracing = !!process.env.BENCH_TRACE;
+/** The height of the page in the shell's first window and in Chromium's (both 800 by 600). */
+const WINDOW_HEIGHT = 600;
 /**
  * Cards of a drawn notes list: the generated notes and the introduction note the new workspace began
- * with, as far as the list's first page goes.
+ * with, as far as the list's first page in that window goes.
  */
-const listedNotes = (noteCount: number) => Math.min(noteCount + 1, LIST_PAGE_SIZE);
+const listedNotes = (noteCount: number) => Math.min(noteCount + 1, listPageSize(WINDOW_HEIGHT));
 const READY_LIMIT_MS = 120_000;
 /** The first launch reads the whole workspace from the sync server. */
 const WARM_LIMIT_MS = 1_800_000;

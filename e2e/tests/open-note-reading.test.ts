@@ -1,5 +1,6 @@
-// A first search of a workspace of many notes: while "Open note" reads them it shows under "Loading..." how many of
-// the workspace's notes it has read, and the rows once it is built.
+// A workspace of many notes: the notes list draws the cards near its window and more as it is scrolled; a first
+// search, while "Open note" reads the notes, shows under "Loading..." how many of the workspace's notes it has
+// read, and the rows once it is built.
 import assert from "node:assert/strict";
 import { describe } from "node:test";
 import { createNotes, noteTitle } from "../../bench/lib/workspace-probes.ts";
@@ -30,6 +31,36 @@ describe("Open note on a first search of many notes", () => {
     workspaceId = await signUpWithPersonalWorkspace(app.driver, `reading.${Date.now()}@example.com`);
     await visible(app.driver, '[data-testid="note-panel"] .ProseMirror', undefined, 30_000);
     await app.inPage(createNotes(workspaceId, 1, WRITTEN, 120_000));
+  });
+
+  suite.step("the notes list draws the cards that fill its window, and the rest as it is scrolled to its end", async (app) => {
+    // [cards drawn, blank cards still loading, how far the last card reaches below the list's bottom, the list's height].
+    const list = () =>
+      app.driver.executeScript<[number, number, number, number]>(`
+        const viewport = document.querySelector('[role="tabpanel"] [data-radix-scroll-area-viewport]');
+        const cards = [...document.querySelectorAll('[role="tabpanel"] [role="link"][data-entry-id]')];
+        const blank = document.querySelectorAll('[role="tabpanel"] div[aria-hidden].min-h-16').length;
+        const box = viewport.getBoundingClientRect();
+        const last = cards[cards.length - 1];
+        return [cards.length, blank, last ? last.getBoundingClientRect().bottom - box.bottom : 0, box.height];`);
+    const [first, , beyond, height] = await waitFor("the first cards to be drawn", async () => {
+      const state = await list();
+      return state[0] > 0 && state[1] === 0 ? state : undefined;
+    });
+    assert.ok(beyond > 0, "the cards fill the list");
+    assert.ok(beyond < height, `only the cards near the window are drawn (${first} of ${WRITTEN + 1}, reaching ${beyond} px below a list of ${height} px)`);
+    const all = await waitFor(
+      "every note's card, scrolling to the list's end",
+      async () => {
+        await app.driver.executeScript(`
+          const viewport = document.querySelector('[role="tabpanel"] [data-radix-scroll-area-viewport]');
+          viewport.scrollTop = viewport.scrollHeight;`);
+        const [cards] = await list();
+        return cards === WRITTEN + 1 ? cards : undefined;
+      },
+      { timeoutMs: 120_000, intervalMs: 250 },
+    );
+    assert.equal(all, WRITTEN + 1);
   });
 
   suite.step("after a restart the search shows its reading of every note, then finds the oldest one", async (app) => {

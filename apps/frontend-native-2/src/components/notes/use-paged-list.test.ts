@@ -1,6 +1,6 @@
 import { act, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { usePageCount, usePagedList } from "./use-paged-list";
+import { CARD_MIN_HEIGHT_PX, listPageSize, usePageCount, usePagedList } from "./use-paged-list";
 
 /** Observers the hook made, newest last; `see` reports the observed element as in view or not. */
 const observers: FakeObserver[] = [];
@@ -79,5 +79,30 @@ describe("usePagedList", () => {
     const { result } = renderHook(() => usePaged(items(25), 10));
     expect(result.current.shown).toEqual(items(25));
     expect(result.current.hasMore).toBe(false);
+  });
+});
+
+describe("listPageSize", () => {
+  it.each([
+    ["the program's first window", 600, 12],
+    ["a maximised window", 1040, 19],
+    ["a window of exactly ten cards", 640, 12],
+    ["a very tall window", 10_000, 50],
+    ["a window of no height", 0, 12],
+    ["an unknown height", Number.NaN, 12],
+  ])("%s (%d px): %d cards", (_name, height, cards) => {
+    expect(listPageSize(height)).toBe(cards);
+  });
+
+  it("draws cards beyond the window's bottom, so the list's end starts out of view", () => {
+    for (const height of [300, 600, 777, 1200]) expect(listPageSize(height) * CARD_MIN_HEIGHT_PX).toBeGreaterThan(height + CARD_MIN_HEIGHT_PX);
+  });
+
+  it("is the first page of the notes list by default, sized by the window", () => {
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    vi.stubGlobal("innerHeight", 600);
+    const { result } = renderHook(() => usePagedList(items(100), usePageCount()));
+    expect(result.current.shown).toEqual(items(12));
+    expect(result.current.hasMore).toBe(true);
   });
 });

@@ -1,7 +1,23 @@
 import { useCallback, useEffect, useState } from "react";
 
-/** Cards the notes list draws at first, and adds each time its end comes into view. */
-export const LIST_PAGE_SIZE = 50;
+/** The least height of a card in the notes list (its `min-h-16`), in CSS pixels. */
+export const CARD_MIN_HEIGHT_PX = 64;
+/** Cards the list draws at first when the window's height is not known. */
+const FALLBACK_PAGE_SIZE = 12;
+/** Cards added beyond those that fill the window, so that the list's end starts below it. */
+const PAGE_SLACK = 2;
+/** The most cards a page holds, however tall the window. */
+const MAX_PAGE_SIZE = 50;
+
+/**
+ * Cards the notes list draws at first, and adds each time its end comes into view: as many as a window of this
+ * height holds at their least height, and a couple more. Each card holds its note's whole text in memory (about
+ * a megabyte for a note of 1 KB), so cards that nobody has scrolled to are not drawn.
+ */
+export function listPageSize(windowHeight: number = typeof window === "undefined" ? NaN : window.innerHeight): number {
+  if (!Number.isFinite(windowHeight) || windowHeight <= 0) return FALLBACK_PAGE_SIZE;
+  return Math.min(MAX_PAGE_SIZE, Math.ceil(windowHeight / CARD_MIN_HEIGHT_PX) + PAGE_SLACK);
+}
 
 export interface PageCount {
   /** Items to show: a page at first; Infinity without IntersectionObserver. */
@@ -11,8 +27,9 @@ export interface PageCount {
 }
 
 /** How many items a paged list shows, kept apart from the items so that they can be read only as far as shown. */
-export function usePageCount(pageSize = LIST_PAGE_SIZE): PageCount {
+export function usePageCount(size?: number): PageCount {
   const observable = typeof IntersectionObserver !== "undefined";
+  const [pageSize] = useState(() => size ?? listPageSize());
   const [count, setCount] = useState(pageSize);
   const more = useCallback(() => setCount((shown) => shown + pageSize), [pageSize]);
   return { count: observable ? count : Infinity, more };
