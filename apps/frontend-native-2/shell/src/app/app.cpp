@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <glib.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,10 @@ namespace sundew {
 
 namespace {
 constexpr size_t kWorkerThreads = 4;
+
+// The pool's tasks (served files, HTTP responses with their TLS set-up) free megabytes at a time, which the
+// allocator keeps in each worker's own arena; once the pool is out of work, the free pages go back to the system.
+void give_back_free_memory() { malloc_trim(0); }
 }
 
 App::App(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, AppHooks hooks, LaunchOptions launch)
@@ -23,7 +28,7 @@ App::App(AppContext context, std::vector<std::unique_ptr<Plugin>> plugins, AppHo
       plugins_(std::move(plugins)),
       hooks_(std::move(hooks)),
       launch_(std::move(launch)),
-      workers_(kWorkerThreads) {
+      workers_(kWorkerThreads, give_back_free_memory) {
   // Read now: once an update is renamed over the executable, /proc/self/exe names the old, deleted
   // file, and starting it would start the old version again.
   if (launch_.executable.empty()) {

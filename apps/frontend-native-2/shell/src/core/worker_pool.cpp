@@ -6,7 +6,7 @@
 
 namespace sundew {
 
-WorkerPool::WorkerPool(size_t threads) {
+WorkerPool::WorkerPool(size_t threads, std::function<void()> on_idle) : on_idle_(std::move(on_idle)) {
   for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
 
@@ -36,6 +36,7 @@ void WorkerPool::work() {
       if (queue_.empty()) return;
       task = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
     }
     try {
       task();
@@ -44,6 +45,13 @@ void WorkerPool::work() {
     } catch (...) {
       log_error("worker task failed");
     }
+    task = nullptr;
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      idle = --running_ == 0 && queue_.empty() && !stopping_;
+    }
+    if (idle && on_idle_) on_idle_();
   }
 }
 

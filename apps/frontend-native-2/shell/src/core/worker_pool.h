@@ -11,10 +11,11 @@
 
 namespace sundew {
 
-// Fixed-size thread pool; tasks run in submission order per free worker.
+// Fixed-size thread pool; tasks run in submission order per free worker. Once the pool has run out of work,
+// `on_idle` runs on the worker that finished last (the process gives back the memory its tasks freed).
 class WorkerPool {
  public:
-  explicit WorkerPool(size_t threads);
+  explicit WorkerPool(size_t threads, std::function<void()> on_idle = {});
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -28,6 +29,8 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  size_t running_ = 0;
+  std::function<void()> on_idle_;
   std::vector<std::thread> threads_;
 };
 
