@@ -1,9 +1,11 @@
-import { useQuery } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { SundewAccount, SundewWorkspace } from "@sundew/jazz-schema";
 import { workspaceActions, type WorkspaceActions } from "@sundew/shared-model";
 import type { Account } from "jazz-tools";
 import { useAccount } from "jazz-tools/react";
+import { useOpenEntryId } from "@/components/object-picker/workspace-search";
 import { logger } from "@/logger";
+import { useListMayLoad } from "@/state/open-note-first";
 import { forgetNote, rememberNote } from "@/state/remembered-note";
 import { useCurrentUser } from "@/state/use-current-user";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
@@ -45,23 +47,44 @@ export function workspaceActionsKey(workspaceId: string, clerkUserId: string) {
   return ["workspace-actions", workspaceId, clerkUserId] as const;
 }
 
-/** The current workspace's actions, or undefined until the workspace and the account have loaded. */
-export function useWorkspaceActions() {
+function useWorkspaceActionsQuery() {
   const user = useCurrentUser();
   const workspaceId = useCurrentWorkspaceId();
   const me = useAccount(SundewAccount);
-  const query = useQuery({
-    queryKey: workspaceActionsKey(workspaceId, user.id),
-    staleTime: "static",
-    enabled: me.$isLoaded,
-    queryFn: () => {
-      if (!me.$isLoaded) throw new Error("User Account not found");
-      return loadWorkspaceActions({ clerkUserId: user.id, workspaceId, loadAs: me });
+  return {
+    loaded: me.$isLoaded,
+    options: {
+      queryKey: workspaceActionsKey(workspaceId, user.id),
+      staleTime: "static" as const,
+      queryFn: () => {
+        if (!me.$isLoaded) throw new Error("User Account not found");
+        return loadWorkspaceActions({ clerkUserId: user.id, workspaceId, loadAs: me });
+      },
     },
-  });
+  };
+}
+
+/**
+ * The current workspace's actions, or undefined until the workspace and the account have loaded. While a note is
+ * open they load once its editor exists: they hold every record list of the workspace, which grows with it.
+ */
+export function useWorkspaceActions() {
+  const { loaded, options } = useWorkspaceActionsQuery();
+  const mayLoad = useListMayLoad(useOpenEntryId() !== undefined);
+  const query = useQuery({ ...options, enabled: loaded && mayLoad });
   if (query.error) {
     logger().error("Failed to load workspace actions", { error: query.error });
     throw query.error;
   }
   return query.data;
+}
+
+/**
+ * The current workspace's actions when they are wanted before they would load by themselves (a file dropped
+ * into a note whose editor has just been created): loads them now, or takes the load that runs.
+ */
+export function useLoadWorkspaceActions(): () => Promise<WorkspaceActions> {
+  const queryClient = useQueryClient();
+  const { options } = useWorkspaceActionsQuery();
+  return () => queryClient.ensureQueryData(options);
 }

@@ -47,7 +47,13 @@ export async function createTestWorkspace(): Promise<TestWorkspace> {
 }
 
 /** The mocked module "@/state/workspace-actions". */
-export const workspaceActionsModule = { useWorkspaceActions: () => current.actions };
+export const workspaceActionsModule = {
+  useWorkspaceActions: () => current.actions,
+  useLoadWorkspaceActions: () => async () => {
+    if (!current.actions) throw new Error("no test workspace's actions");
+    return current.actions;
+  },
+};
 
 /** A note with the given HTML, created through the actions (newest first in the workspace). */
 export function createNote(actions: WorkspaceActions, html: string): string {

@@ -1,7 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import type { RefObject } from "react";
 import { EntryDetailsContainer, EntryTextEditor } from "@/components/note-container";
-import { noteEditorCreated } from "@/components/notes/open-note-first";
+import { noteEditorCreated } from "@/state/open-note-first";
 
 const ignoreKeys = () => {};
 

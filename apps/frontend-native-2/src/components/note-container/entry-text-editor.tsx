@@ -1,5 +1,6 @@
 import { useQuery } from "@tanstack/react-query";
-import { Entry, SundewAccount } from "@sundew/jazz-schema";
+import { Entry, SundewAccount, type SdAttachment } from "@sundew/jazz-schema";
+import type { UploadFunction } from "@sundew/shared-model";
 import type { Editor, FocusPosition } from "@tiptap/core";
 import { useAccount, useCoState } from "jazz-tools/react";
 import type { KeyboardEventHandler, RefObject } from "react";
@@ -7,7 +8,7 @@ import { CoRichTextEditor } from "@/components/editor";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { useCoreAppNavActions } from "@/hotkeys/use-core-app-nav-actions";
 import { cn } from "@/lib/utils";
-import { useWorkspaceActions } from "@/state/workspace-actions";
+import { useLoadWorkspaceActions, useWorkspaceActions } from "@/state/workspace-actions";
 import { EntrySettingsDropdown } from "./entry-settings-dropdown";
 import { markStart } from "@/lib/start-marks";
 
@@ -28,6 +29,7 @@ export interface EntryTextEditorProps {
 export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, editorRef, className, onEditorCreated }: EntryTextEditorProps) {
   const me = useAccount(SundewAccount);
   const actions = useWorkspaceActions();
+  const loadActions = useLoadWorkspaceActions();
   const { focusNote } = useCoreAppNavActions();
   const note = useCoState(Entry, entryId, { resolve: { attachments: true } });
   const textId = useQuery({
@@ -43,10 +45,15 @@ export function EntryTextEditor({ entryId, placeholder, onKeydown, autofocus, ed
   });
 
   markStart("entry-editor");
-  if (!textId.data || !actions || !note.$isLoaded) {
+  if (!textId.data || !note.$isLoaded) {
     return <div className="p-2 text-sm text-muted-foreground">Loading note...</div>;
   }
-  const upload = actions.uploadFile({ cb: (attachment) => note.attachments.$jazz.push(attachment) });
+  // The editor does not wait for the workspace's actions (they load once it exists); a file dropped before
+  // they have loaded waits for them.
+  const cb = (attachment: SdAttachment) => note.attachments.$jazz.push(attachment);
+  const upload: UploadFunction = actions
+    ? actions.uploadFile({ cb })
+    : async (file, onProgress) => (await loadActions()).uploadFile({ cb })(file, onProgress);
   return (
     // Not a text box itself: the editor inside is the one text box, and the settings button sits beside it.
     <div

@@ -2,7 +2,7 @@ import { act, cleanup, render, screen } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { NotesFilterView } from "./notes-filter-view";
-import { createOpenNoteFirst, LIST_WAIT_MS } from "./open-note-first";
+import { createOpenNoteFirst, LIST_WAIT_MS } from "@/state/open-note-first";
 
 // The tab's own logic, with the workspace's records and the pickers stood in for.
 const state = vi.hoisted(() => ({
@@ -11,8 +11,8 @@ const state = vi.hoisted(() => ({
   // The list's wait for the open note's editor is kept per page: each test is a fresh page.
   gate: null as unknown as ReturnType<typeof createOpenNoteFirst>,
 }));
-vi.mock("./open-note-first", async (original) => {
-  const actual = await original<typeof import("./open-note-first")>();
+vi.mock("@/state/open-note-first", async (original) => {
+  const actual = await original<typeof import("@/state/open-note-first")>();
   return { ...actual, useListMayLoad: (noteOpen: boolean) => state.gate.useListMayLoad(noteOpen) };
 });
 vi.mock("@/components/object-picker/workspace-search", () => ({ useOpenEntryId: () => state.openEntryId }));

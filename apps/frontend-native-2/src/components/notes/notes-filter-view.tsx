@@ -11,7 +11,7 @@ import { ScrollArea } from "@/components/ui/scroll-area";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { DisplayNoteOnList } from "./display-note-on-list";
 import { isFilterEmpty, memberFilterLabel, useNoteFilter } from "./note-filter-store";
-import { useListMayLoad } from "./open-note-first";
+import { useListMayLoad } from "@/state/open-note-first";
 import { useFilteredNoteIds, useWorkspaceNoteFilter } from "./use-filtered-note-ids";
 import { usePageCount, usePagedList } from "./use-paged-list";
 

@@ -5,6 +5,7 @@ import { useAccount } from "jazz-tools/react";
 import { useEffect, useMemo, useState } from "react";
 import { FullContentLoading } from "@/components/feedback/full-content-loading";
 import { logger } from "@/logger";
+import { whenListsMayLoad } from "@/state/open-note-first";
 import { checkRememberedNote, rememberedNote, rememberNote } from "@/state/remembered-note";
 import { useCurrentUser } from "@/state/use-current-user";
 import { openUserNote, WORKSPACE_INDEX_STALE_TIME, workspaceIndexKey } from "@/state/workspace-index";
@@ -13,7 +14,8 @@ const NO_ACCESS = "User does not have access to workspace, or could not load wor
 
 /**
  * Opens the user's newest note of the workspace, or a new introduction note. The newest note kept from the
- * last session opens at once, before the notes list has loaded; the list then confirms it or names another.
+ * last session opens at once, before the notes list has loaded; once its editor exists, the list confirms it or
+ * names another.
  */
 function WorkspaceIndex() {
   const { workspaceId } = Route.useParams();
@@ -47,7 +49,8 @@ function WorkspaceIndex() {
     const shown = (path: string) => path.replace(/\/+$/, "");
     void checkRememberedNote({
       remembered,
-      newest: () => queryClient.fetchQuery({ queryKey, staleTime: WORKSPACE_INDEX_STALE_TIME, queryFn: findNewest }),
+      // Once the kept note's editor exists: the check loads the workspace's record lists, which grow with it.
+      newest: () => whenListsMayLoad().then(() => queryClient.fetchQuery({ queryKey, staleTime: WORKSPACE_INDEX_STALE_TIME, queryFn: findNewest })),
       stillShowing: () =>
         [`/app/${workspaceId}`, `/app/${workspaceId}/${remembered}`].includes(shown(router.state.location.pathname)),
       open: (entryId) => {

@@ -40,3 +40,29 @@ describe("the notes list waits for the open note's editor", () => {
     expect(result.current).toBe(true);
   });
 });
+
+describe("the workspace's lists wait for the open note's editor", () => {
+  it("settles once the editor exists, and at once from then on", async () => {
+    const gate = createOpenNoteFirst(3_000);
+    let settled = false;
+    const waiting = gate.whenListsMayLoad().then(() => (settled = true));
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    gate.noteEditorCreated();
+    await waiting;
+    expect(settled).toBe(true);
+    await expect(gate.whenListsMayLoad()).resolves.toBeUndefined();
+  });
+
+  it("settles after the longest wait when the editor never comes, which also opens the list", async () => {
+    vi.useFakeTimers();
+    const gate = createOpenNoteFirst(3_000);
+    let settled = false;
+    void gate.whenListsMayLoad().then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(2_999);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(settled).toBe(true);
+    expect(renderHook(() => gate.useListMayLoad(true)).result.current).toBe(true);
+  });
+});
