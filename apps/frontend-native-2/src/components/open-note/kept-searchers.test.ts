@@ -1,7 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { memoryKeptEntries } from "./kept-entries";
 import { memoryKeptSearchers, type KeptSearchers } from "./kept-searchers";
 import { LoopbackSearchWorker } from "./loopback-search-worker";
-import { createNoteSearch, IncrementalNoteIndex, type NoteObjInIndex } from "./note-search";
+import { createNoteSearch, EMPTY_QUERY_ROWS, IncrementalNoteIndex, type NoteObjInIndex, type NoteSearch } from "./note-search";
+import { answerFromKeptFirst } from "./note-search-index";
 import { IncrementalSearcher } from "./note-searcher";
 import { SearchWorkerClient } from "./searcher-parts";
 
@@ -92,5 +94,77 @@ describe("the search worker's searcher kept between launches", () => {
     const { changes, search } = await launch(kept, "me/ws", entries);
     expect(changes).toMatchObject({ rebuilt: true, inWorker: true });
     await sameAnswersAsFresh(search, entries);
+  });
+});
+
+describe("a later launch's first answers, from the searcher the worker kept", () => {
+  /** The second launch's index on the kept searchers, the kept entries counting their loads. */
+  async function laterLaunch() {
+    const kept = memoryKeptSearchers();
+    const keptEntries = memoryKeptEntries();
+    await launch(kept, "me/ws", entries);
+    const loads = vi.spyOn(keptEntries, "load");
+    const worker = new LoopbackSearchWorker({ kept });
+    const index = new IncrementalNoteIndex({ searcher: () => new SearchWorkerClient(worker, undefined, "me/ws"), kept: keptEntries });
+    return { worker, index, loads, keptEntries };
+  }
+
+  // Since the last launch: n3 deleted elsewhere (gone from the list), n40 written first.
+  const listed = ["n40", ...idsOf(entries).filter((id) => id !== "n3")];
+  const now = [{ id: "n40", title: "Lantern festival", content: "# Lantern festival\n\nIn the garden" }, ...copies(entries).filter((e) => e.id !== "n3")];
+
+  it("answers once the worker has read it, staging nothing and reading no kept entries, then hands over the notes as they are now", async () => {
+    const { worker, index, loads } = await laterLaunch();
+    let readNotes = () => undefined as void;
+    const notesRead = new Promise<void>((resolve) => (readNotes = resolve));
+    const fresher: NoteSearch[] = [];
+    const early = await answerFromKeptFirst(
+      index,
+      listed,
+      async () => {
+        await notesRead;
+        return (await index.update(now)).search;
+      },
+      (search) => fresher.push(search),
+      (error) => expect.fail(String(error)),
+    );
+    expect(early).not.toBeNull();
+    // The last launch's notes, less the one no longer listed; the new one is not known yet.
+    const before = entries.filter((e) => e.id !== "n3");
+    expect(idsOf((await early!("")) as NoteObjInIndex[])).toEqual(idsOf(before.slice(0, EMPTY_QUERY_ROWS)));
+    const snapshot = createNoteSearch(entries);
+    for (const text of [...QUERIES, "meeting 3", "lantern"]) {
+      const rows = await early!(text);
+      expect(idsOf(rows), text).toEqual(idsOf(snapshot(text)).filter((id) => id !== "n3"));
+      // The rows are whole entries, though the page holds none yet.
+      for (const row of rows) expect(row).toEqual(entries.find((e) => e.id === row.id));
+    }
+    expect(worker.requests.map((request) => request.kind).filter((kind) => kind === "stage" || kind === "update")).toEqual([]);
+    expect(loads).not.toHaveBeenCalled();
+
+    readNotes();
+    await vi.waitFor(() => expect(fresher).toHaveLength(1));
+    await sameAnswersAsFresh(fresher[0]!, now);
+    expect(idsOf(await fresher[0]!("lantern"))).toEqual(["n40"]);
+  });
+
+  it("answers from the page over the kept entries once the worker breaks", async () => {
+    const { worker, index, keptEntries } = await laterLaunch();
+    await keptEntries.save(new Map(entries.map((e) => [e.id, { version: `${e.id}:1`, deleted: false, entry: e }])));
+    const early = await answerFromKeptFirst(index, listed, () => new Promise<NoteSearch>(() => undefined), () => undefined, () => undefined);
+    expect(early).not.toBeNull();
+    worker.crash("worker ran out of memory");
+    const snapshot = createNoteSearch(entries.filter((e) => e.id !== "n3"));
+    for (const text of QUERIES) expect(idsOf(await early!(text)), text).toEqual(idsOf(snapshot(text)));
+  });
+
+  it("a worker that kept no searcher leaves the first answers to the kept entries", async () => {
+    const keptEntries = memoryKeptEntries(entries.map((e) => [e.id, { version: `${e.id}:1`, deleted: false, entry: e }]));
+    const worker = new LoopbackSearchWorker({ kept: memoryKeptSearchers() });
+    const index = new IncrementalNoteIndex({ searcher: () => new SearchWorkerClient(worker, undefined, "me/ws"), kept: keptEntries });
+    expect(await index.keptSearch(listed)).toBeNull();
+    const early = await answerFromKeptFirst(index, listed, () => new Promise<NoteSearch>(() => undefined), () => undefined, () => undefined);
+    expect(worker.requests.some((request) => request.kind === "update")).toBe(true);
+    await sameAnswersAsFresh(early!, entries.filter((e) => e.id !== "n3"));
   });
 });

@@ -214,9 +214,10 @@ export async function buildFuzzySearch(account: Account, workspaceId: string, op
 }
 
 /**
- * A search over the entries kept for `ids` from an earlier launch, while `fromNotes` builds the one over the notes
- * as they are now and hands it to `onFresher` (or its error to `onFailed`); null, starting nothing, when none of
- * the notes is kept.
+ * A search over what an earlier launch kept for `ids`, while `fromNotes` builds the one over the notes as they
+ * are now and hands it to `onFresher` (or its error to `onFailed`). The searcher the worker kept answers as soon
+ * as it has been read; without one, the entries the page kept are indexed first. Null, starting nothing, when
+ * neither is kept.
  */
 export async function answerFromKeptFirst(
   index: IncrementalNoteIndex,
@@ -225,9 +226,12 @@ export async function answerFromKeptFirst(
   onFresher: (search: NoteSearch) => void,
   onFailed: (error: unknown) => void,
 ): Promise<NoteSearch | null> {
-  const kept = await index.keptEntries(ids);
-  if (!kept) return null;
-  const { search } = await timed("fuzzy-index-create-kept", () => index.update(kept), ({ changes }) => changes);
+  let search = await timed("fuzzy-index-restore-kept", () => index.keptSearch(ids), (restored) => ({ restored: restored !== null }));
+  if (!search) {
+    const kept = await index.keptEntries(ids);
+    if (!kept) return null;
+    ({ search } = await timed("fuzzy-index-create-kept", () => index.update(kept), ({ changes }) => changes));
+  }
   fromNotes().then(onFresher, onFailed);
   return search;
 }

@@ -78,6 +78,8 @@ export class IncrementalNoteIndex {
   /** The entries of the last update. */
   private latest: readonly NoteObjInIndex[] = [];
   private updatedOnce = false;
+  /** Whether an update has been asked for (it may still wait for the one before). */
+  private updateAsked = false;
   /** The update running or last run: updates run one after another. */
   private updating: Promise<unknown> = Promise.resolve();
 
@@ -151,6 +153,44 @@ export class IncrementalNoteIndex {
     return known > 0 ? entries : null;
   }
 
+  /**
+   * A search answered by the searcher kept from an earlier launch, before anything is updated and without reading
+   * the kept notes: only the notes of `ids` (newest first) are listed. Null where the searcher kept none, or once
+   * an update was asked for. Should the search worker break, the kept notes are searched in the page instead.
+   */
+  async keptSearch(ids: readonly string[]): Promise<NoteSearch | null> {
+    if (this.updateAsked) return null;
+    const kept = await this.part.kept();
+    if (!kept || this.updateAsked) return null;
+    let newest: NoteObjInIndex[];
+    try {
+      // Asked before the search is handed out, so that the empty text is answered at once, as after an update.
+      newest = await kept.held(ids, EMPTY_QUERY_ROWS);
+    } catch {
+      // The kept notes answer instead.
+      return null;
+    }
+    if (this.updateAsked) return null;
+    const listed = new Set(ids);
+    let inPage: Promise<NoteSearch> | null = null;
+    const orInPage = (answer: Promise<NoteObjInIndex[]>, text: string) =>
+      answer.catch((error: unknown) => {
+        if (!(error instanceof SearchWorkerUnavailable)) throw error;
+        return (inPage ??= this.searchAfterWorkerBroke(ids)).then((search) => search(text));
+      });
+    return (text) => (text === "" ? newest : orInPage(kept.find(text).then((rows) => rows.filter((entry) => listed.has(entry.id))), text));
+  }
+
+  /** The search once the worker that kept the searcher broke: the latest update's, or one over the kept notes. */
+  private async searchAfterWorkerBroke(ids: readonly string[]): Promise<NoteSearch> {
+    if (this.updateAsked) {
+      await this.updating;
+      const newest = this.latest.slice(0, EMPTY_QUERY_ROWS);
+      return (text) => (text === "" ? newest : this.find(text));
+    }
+    return (await this.update((await this.keptEntries(ids)) ?? [])).search;
+  }
+
   /** Whether the searcher has been brought to a set of entries yet. */
   get updated(): boolean {
     return this.updatedOnce;
@@ -170,6 +210,7 @@ export class IncrementalNoteIndex {
 
   /** Brings the searcher to exactly these entries and returns a search over them. */
   update(entries: readonly NoteObjInIndex[]): Promise<{ search: NoteSearch; changes: SearcherChanges & { inWorker: boolean } }> {
+    this.updateAsked = true;
     const run = this.updating.then(() => this.updateNow(entries));
     this.updating = run.catch(() => undefined);
     return run;

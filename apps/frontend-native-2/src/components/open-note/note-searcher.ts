@@ -265,6 +265,22 @@ export class IncrementalSearcher {
     this.updatesSinceRebuild = snapshot.updatesSinceRebuild;
   }
 
+  /** How many entries the searcher holds. */
+  get size(): number {
+    return this.indexed.size;
+  }
+
+  /** The held entries of these ids, in their order, at most `limit` of them; ids it does not hold are passed over. */
+  held(ids: readonly string[], limit: number): NoteObjInIndex[] {
+    const entries: NoteObjInIndex[] = [];
+    for (const id of ids) {
+      if (entries.length >= limit) break;
+      const entry = this.indexed.get(id);
+      if (entry) entries.push(entry);
+    }
+    return entries;
+  }
+
   /** The matches of a non-empty search text, best first; none before the first update. */
   find(text: string): NoteObjInIndex[] {
     return this.searcher ? matchesOf(this.searcher, text) : [];

@@ -6,20 +6,27 @@ import { IncrementalSearcher, type NoteObjInIndex, type SearcherChanges } from "
 
 /**
  * From the page: start from the searcher kept for this scope (sent first); entries to take at the next update;
- * bring the searcher to these ids; answer a text; start afresh.
+ * bring the searcher to these ids; answer a text (with the matched entries themselves when the page does not
+ * hold them yet); the held entries of these ids; start afresh.
  */
 export type SearcherRequest =
   | { kind: "restore"; scope: string }
   | { kind: "stage"; entries: NoteObjInIndex[] }
   | { kind: "update"; id: number; order: string[] }
-  | { kind: "find"; id: number; text: string }
+  | { kind: "find"; id: number; text: string; entries?: boolean }
+  | { kind: "held"; id: number; ids: string[]; limit: number }
   | { kind: "reset" };
 
-/** From the worker: it started; an update or query done, or failed (the error's message). */
+/**
+ * From the worker: it started; how many entries the searcher holds once the kept one was read (0: none kept);
+ * an update or query done, or failed (the error's message).
+ */
 export type SearcherReply =
   | { kind: "ready" }
+  | { kind: "restored"; entries: number }
   | { kind: "updated"; id: number; changes: SearcherChanges }
-  | { kind: "found"; id: number; ids: string[] }
+  | { kind: "found"; id: number; ids: string[]; entries?: NoteObjInIndex[] }
+  | { kind: "held"; id: number; entries: NoteObjInIndex[] }
   | { kind: "failed"; id: number; message: string };
 
 /**
@@ -35,7 +42,7 @@ export class SearcherHost {
   constructor(private readonly kept?: KeptSearchers) {}
 
   /** The reply to one request, if it has one; a promise while a kept searcher is read. */
-  handle(request: SearcherRequest): SearcherReply | null | Promise<null> {
+  handle(request: SearcherRequest): SearcherReply | null | Promise<SearcherReply> {
     switch (request.kind) {
       case "restore":
         return this.restore(request.scope);
@@ -57,22 +64,29 @@ export class SearcherHost {
         });
       }
       case "find":
-        return this.answer(request.id, () => ({ kind: "found", id: request.id, ids: this.searcher.find(request.text).map((entry) => entry.id) }));
+        return this.answer(request.id, () => {
+          const found = this.searcher.find(request.text);
+          const ids = found.map((entry) => entry.id);
+          return request.entries ? { kind: "found", id: request.id, ids, entries: found } : { kind: "found", id: request.id, ids };
+        });
+      case "held":
+        return this.answer(request.id, () => ({ kind: "held", id: request.id, entries: this.searcher.held(request.ids, request.limit) }));
       default:
         return null;
     }
   }
 
-  private async restore(scope: string): Promise<null> {
+  private async restore(scope: string): Promise<SearcherReply> {
     this.scope = scope;
-    if (!this.kept || this.updatedOnce) return null;
-    try {
-      const snapshot = await this.kept.load(scope);
-      if (snapshot && !this.updatedOnce) this.searcher.restore(snapshot);
-    } catch {
-      // A kept searcher that cannot be read is built afresh by the first update.
+    if (this.kept && !this.updatedOnce) {
+      try {
+        const snapshot = await this.kept.load(scope);
+        if (snapshot && !this.updatedOnce) this.searcher.restore(snapshot);
+      } catch {
+        // A kept searcher that cannot be read is built afresh by the first update.
+      }
     }
-    return null;
+    return { kind: "restored", entries: this.searcher.size };
   }
 
   private keep(): void {

@@ -2,6 +2,14 @@ import { IncrementalSearcher, type NoteObjInIndex, type SearcherChanges } from "
 import type { SliceCheckpoint } from "./page-slices";
 import type { SearcherReply, SearcherRequest } from "./search-worker-host";
 
+/** Answers of a searcher kept from an earlier launch, given before the page has brought it to any entries. */
+export interface KeptSearcherAnswers {
+  /** The entries it holds of these ids, in their order, at most `limit` of them. */
+  held(ids: readonly string[], limit: number): Promise<NoteObjInIndex[]>;
+  /** The matches of a non-empty search text, best first, as the entries it holds. */
+  find(text: string): Promise<NoteObjInIndex[]>;
+}
+
 /** The searcher of an index: in the search worker, or in the page when no worker can run. */
 export interface NoteSearcherPart {
   /** Whether the searching runs in a worker. */
@@ -10,6 +18,8 @@ export interface NoteSearcherPart {
   update(entries: readonly NoteObjInIndex[], checkpoint: SliceCheckpoint): Promise<SearcherChanges>;
   /** The matches of a non-empty search text, best first: at once in the page, later from a worker. */
   find(text: string): NoteObjInIndex[] | Promise<NoteObjInIndex[]>;
+  /** The searcher kept from an earlier launch, once it has been read; null where none was kept. */
+  kept(): Promise<KeptSearcherAnswers | null>;
   close(): void;
 }
 
@@ -28,6 +38,10 @@ export class PageSearcher implements NoteSearcherPart {
 
   find(text: string): NoteObjInIndex[] {
     return this.searcher.find(text);
+  }
+
+  async kept(): Promise<null> {
+    return null;
   }
 
   close(): void {}
@@ -69,6 +83,9 @@ export class SearchWorkerClient implements NoteSearcherPart {
   private held = new Map<string, NoteObjInIndex>();
   private broken: SearchWorkerUnavailable | null = null;
   private readonly readyTimer: ReturnType<typeof setTimeout>;
+  /** How many entries the worker's searcher holds once it has read the kept one (0: none kept, or it broke). */
+  private readonly restored: Promise<number>;
+  private settleRestored!: (entries: number) => void;
 
   /**
    * With `keptScope`, the worker starts from the searcher it kept for that scope (the account and workspace) on
@@ -83,7 +100,9 @@ export class SearchWorkerClient implements NoteSearcherPart {
     worker.addEventListener("error", (event) => this.fail(describeWorkerError(event)));
     worker.addEventListener("messageerror", () => this.fail("a message from the search worker could not be read"));
     this.readyTimer = setTimeout(() => this.fail("the search worker did not start"), readyTimeoutMs);
+    this.restored = new Promise((resolve) => (this.settleRestored = resolve));
     if (keptScope !== undefined) this.post({ kind: "restore", scope: keptScope });
+    else this.settleRestored(0);
   }
 
   async update(entries: readonly NoteObjInIndex[], checkpoint: SliceCheckpoint): Promise<SearcherChanges> {
@@ -124,6 +143,20 @@ export class SearchWorkerClient implements NoteSearcherPart {
     );
   }
 
+  /**
+   * The worker's searcher as read from the one kept for the scope, answering with its own entries: the page holds
+   * none of them before its first update.
+   */
+  async kept(): Promise<KeptSearcherAnswers | null> {
+    if ((await this.restored) === 0 || this.broken) return null;
+    return {
+      held: (ids, limit) =>
+        this.request((id) => ({ kind: "held", id, ids: [...ids], limit })).then((reply) => (reply as Extract<SearcherReply, { kind: "held" }>).entries),
+      find: (text) =>
+        this.request((id) => ({ kind: "find", id, text, entries: true })).then((reply) => (reply as Extract<SearcherReply, { kind: "found" }>).entries ?? []),
+    };
+  }
+
   close(): void {
     this.fail("the search worker was closed");
   }
@@ -154,6 +187,10 @@ export class SearchWorkerClient implements NoteSearcherPart {
   private receive(reply: SearcherReply): void {
     clearTimeout(this.readyTimer);
     if (reply.kind === "ready") return;
+    if (reply.kind === "restored") {
+      this.settleRestored(reply.entries);
+      return;
+    }
     const waiting = this.pending.get(reply.id);
     if (!waiting) return;
     this.pending.delete(reply.id);
@@ -165,6 +202,7 @@ export class SearchWorkerClient implements NoteSearcherPart {
     clearTimeout(this.readyTimer);
     if (this.broken) return;
     this.broken = new SearchWorkerUnavailable(reason);
+    this.settleRestored(0);
     for (const waiting of this.pending.values()) waiting.reject(this.broken);
     this.pending.clear();
     this.worker.terminate();
