@@ -1,11 +1,20 @@
-import { Command as CommandPrimitive } from "cmdk";
+import { Command as CommandPrimitive, defaultFilter } from "cmdk";
 import { SearchIcon } from "lucide-react";
 import type { ComponentProps } from "react";
 import { cn } from "@/lib/utils";
 
+/**
+ * Matches an item by its keywords when it has any: such an item's value is the identity of what it
+ * stands for (a record's id), and a search must not find it by the letters of that id.
+ */
+export function matchKeywords(value: string, search: string, keywords?: string[]): number {
+  return keywords?.length ? defaultFilter(keywords.join(" "), search) : defaultFilter(value, search);
+}
+
 export function Command({ className, ...props }: ComponentProps<typeof CommandPrimitive>) {
   return (
     <CommandPrimitive
+      filter={matchKeywords}
       className={cn(
         "flex h-full w-full flex-col overflow-hidden rounded-md bg-popover text-popover-foreground",
         className,
