@@ -156,6 +156,22 @@ async function bench() {
         `unpacked in ${unpackMs} ms, restored in ${restoreMs} ms, ` +
         `first update ${updateMs} ms (${changes.upserted} upserted${changes.rebuilt ? ", rebuilt" : ""}); answers as built`,
     );
+
+    // The searcher over the titles alone, kept beside it for a later launch's first answers.
+    const titleEntries = entries.map((e) => ({ id: e.id, title: e.title, content: "" }));
+    start = performance.now();
+    const titles = new IncrementalSearcher("title");
+    titles.update(titleEntries.map((e) => e.id), titleEntries);
+    const titlesBuildMs = ms(start);
+    const packedTitles = packSnapshot(titles.snapshot()!);
+    start = performance.now();
+    const keptTitles = new IncrementalSearcher("title");
+    keptTitles.restore(await unpackSnapshot(packedTitles));
+    const titlesRestoreMs = ms(start);
+    console.log(
+      `  kept searcher over the titles: built in ${titlesBuildMs} ms, ${(packedTitles.size / 2 ** 20).toFixed(1)} MiB packed, ` +
+        `unpacked and restored in ${titlesRestoreMs} ms`,
+    );
   }
 
   /** One rebuild of an incremental index: conversion and searcher update, timed. */

@@ -1,9 +1,10 @@
 import { describe, expect, it, vi } from "vitest";
 import { memoryKeptEntries } from "./kept-entries";
-import { memoryKeptSearchers, type KeptSearchers } from "./kept-searchers";
+import { memoryKeptSearchers, titlesScope, type KeptSearchers } from "./kept-searchers";
 import { LoopbackSearchWorker } from "./loopback-search-worker";
 import { createNoteSearch, EMPTY_QUERY_ROWS, IncrementalNoteIndex, type NoteObjInIndex, type NoteSearch } from "./note-search";
 import { answerFromKeptFirst } from "./note-search-index";
+import { packSnapshot, unpackSnapshot } from "./packed-snapshot";
 import { IncrementalSearcher } from "./note-searcher";
 import { SearchWorkerClient } from "./searcher-parts";
 
@@ -74,7 +75,7 @@ describe("the search worker's searcher kept between launches", () => {
     const kept = memoryKeptSearchers();
     const first = await launch(kept, "me/ws", entries);
     expect(first.changes).toMatchObject({ rebuilt: true, inWorker: true });
-    expect(kept.saved).toBe(1);
+    expect(kept.saved, "the searcher and the one over its titles").toEqual(["me/ws", titlesScope("me/ws")]);
     const later = await launch(kept, laterScope, copies(entries));
     expect(later.changes).toMatchObject({ rebuilt, upserted: rebuilt ? entries.length : 0 });
     await sameAnswersAsFresh(later.search, entries);
@@ -84,7 +85,7 @@ describe("the search worker's searcher kept between launches", () => {
     const kept = memoryKeptSearchers();
     await launch(kept, "me/ws", entries);
     await launch(kept, "me/ws", copies(entries));
-    expect(kept.saved).toBe(1);
+    expect(kept.saved).toEqual(["me/ws", titlesScope("me/ws")]);
   });
 
   it.each<[string, KeptSearchers]>([
@@ -96,6 +97,10 @@ describe("the search worker's searcher kept between launches", () => {
     await sameAnswersAsFresh(search, entries);
   });
 });
+
+// Since the last launch: n3 deleted elsewhere (gone from the list), n40 written first.
+const listed = ["n40", ...idsOf(entries).filter((id) => id !== "n3")];
+const now = [{ id: "n40", title: "Lantern festival", content: "# Lantern festival\n\nIn the garden" }, ...copies(entries).filter((e) => e.id !== "n3")];
 
 describe("a later launch's first answers, from the searcher the worker kept", () => {
   /** The second launch's index on the kept searchers, the kept entries counting their loads. */
@@ -109,9 +114,6 @@ describe("a later launch's first answers, from the searcher the worker kept", ()
     return { worker, index, loads, keptEntries };
   }
 
-  // Since the last launch: n3 deleted elsewhere (gone from the list), n40 written first.
-  const listed = ["n40", ...idsOf(entries).filter((id) => id !== "n3")];
-  const now = [{ id: "n40", title: "Lantern festival", content: "# Lantern festival\n\nIn the garden" }, ...copies(entries).filter((e) => e.id !== "n3")];
 
   it("answers once the worker has read it, staging nothing and reading no kept entries, then hands over the notes as they are now", async () => {
     const { worker, index, loads } = await laterLaunch();
@@ -166,5 +168,96 @@ describe("a later launch's first answers, from the searcher the worker kept", ()
     const early = await answerFromKeptFirst(index, listed, () => new Promise<NoteSearch>(() => undefined), () => undefined, () => undefined);
     expect(worker.requests.some((request) => request.kind === "update")).toBe(true);
     await sameAnswersAsFresh(early!, entries.filter((e) => e.id !== "n3"));
+  });
+});
+
+describe("the searcher over the titles alone, kept beside the searcher", () => {
+  const titlesOf = (list: readonly NoteObjInIndex[]) => list.map((e) => ({ id: e.id, title: e.title, content: "" }));
+
+  it("restores only as the texts it indexes, packed or not", async () => {
+    const titles = new IncrementalSearcher("title");
+    titles.update(idsOf(entries), titlesOf(entries));
+    const packed = await unpackSnapshot(packSnapshot(titles.snapshot()!));
+    const restored = new IncrementalSearcher("title");
+    restored.restore(packed);
+    const fresh = new IncrementalSearcher("title");
+    fresh.update(idsOf(entries), titlesOf(entries));
+    for (const text of QUERIES) expect(idsOf(restored.find(text)), text).toEqual(idsOf(fresh.find(text)));
+    expect(() => new IncrementalSearcher().restore(packed)).toThrow("The kept searcher indexes other texts");
+    expect(() => new IncrementalSearcher("title").restore(restoredFrom(entries).snapshot()!)).toThrow("The kept searcher indexes other texts");
+  });
+
+  /** A later launch: the titles' worker and the whole searcher's worker, each answering when `deliver` is called. */
+  async function laterLaunch(list = entries) {
+    const kept = memoryKeptSearchers();
+    await launch(kept, "me/ws", list);
+    const whole = new LoopbackSearchWorker({ kept, auto: false });
+    const titles = new LoopbackSearchWorker({ kept, auto: false });
+    const index = new IncrementalNoteIndex({
+      searcher: () => new SearchWorkerClient(whole, undefined, "me/ws"),
+      titles: () => new SearchWorkerClient(titles, undefined, "me/ws", true),
+      kept: memoryKeptEntries(),
+    });
+    return { whole, titles, index };
+  }
+
+  /** Lets a loopback worker answer until the promise settles. */
+  async function answered<T>(worker: LoopbackSearchWorker, promise: Promise<T>): Promise<T> {
+    let done = false;
+    void promise.finally(() => (done = true)).catch(() => undefined);
+    for (let i = 0; i < 100 && !done; i++) {
+      worker.deliver();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    return promise;
+  }
+
+  it("answers first from the titles while the whole searcher is read, then hands over the whole one and at last the notes as they are now", async () => {
+    const { whole, titles, index } = await laterLaunch();
+    const fresher: NoteSearch[] = [];
+    let readNotes = (_search: NoteSearch) => undefined as void;
+    const fromNotes = new Promise<NoteSearch>((resolve) => (readNotes = resolve));
+    const early = await answered(titles, answerFromKeptFirst(index, listed, () => fromNotes, (s) => fresher.push(s), (e) => expect.fail(String(e))));
+    expect(early?.partial).toBe(true);
+    const titleOnly = createNoteSearch(titlesOf(entries).map((e) => ({ ...e, content: e.title })));
+    for (const text of ["meeting", "travel plan 35", "week 3"]) {
+      const rows = await answered(titles, Promise.resolve(early!(text)));
+      expect(idsOf(rows), text).toEqual(idsOf(titleOnly(text)).filter((id) => id !== "n3"));
+    }
+    expect(idsOf((await early!("")) as NoteObjInIndex[])).toEqual(idsOf(entries).filter((id) => id !== "n3"));
+    expect(fresher).toEqual([]);
+
+    await answered(whole, vi.waitFor(() => expect(fresher).toHaveLength(1)));
+    expect(fresher[0]!.partial).toBeFalsy();
+    expect(idsOf(await answered(whole, Promise.resolve(fresher[0]!("week 3"))))).toEqual(idsOf(createNoteSearch(entries)("week 3")).filter((id) => id !== "n3"));
+    expect(titles.terminated, "the titles' worker is ended once the whole searcher answers").toBe(true);
+
+    readNotes(createNoteSearch(now));
+    await vi.waitFor(() => expect(fresher).toHaveLength(2));
+  });
+
+  it("the notes as they are now are not replaced by the whole kept searcher read after them", async () => {
+    const { whole, titles, index } = await laterLaunch();
+    const fresh = createNoteSearch(now);
+    const fresher: NoteSearch[] = [];
+    const early = await answered(titles, answerFromKeptFirst(index, listed, async () => fresh, (s) => fresher.push(s), () => undefined));
+    expect(early?.partial).toBe(true);
+    await vi.waitFor(() => expect(fresher).toEqual([fresh]));
+    await answered(whole, vi.waitFor(() => expect(titles.terminated).toBe(true)));
+    expect(fresher).toEqual([fresh]);
+  });
+
+  it("a whole searcher read before the titles answers by itself", async () => {
+    const { whole, titles, index } = await laterLaunch();
+    const early = await answered(whole, answerFromKeptFirst(index, listed, () => new Promise<NoteSearch>(() => undefined), () => undefined, () => undefined));
+    expect(early?.partial).toBeFalsy();
+    expect(titles.terminated).toBe(true);
+  });
+
+  it("an update of this launch ends the titles' worker, whether or not its titles ever answered", async () => {
+    const { whole, titles, index } = await laterLaunch();
+    await answered(whole, index.update(now));
+    expect(titles.terminated).toBe(true);
+    expect(await index.keptTitleSearch(listed)).toBeNull();
   });
 });

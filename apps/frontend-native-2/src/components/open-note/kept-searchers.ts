@@ -14,6 +14,9 @@ export interface KeptSearchers {
 }
 
 export const KEPT_SEARCHERS_DATABASE = "sundew-note-searcher";
+
+/** Where the searcher over the titles alone of a scope is kept, beside the scope's searcher. */
+export const titlesScope = (scope: string) => `${scope}#titles`;
 const STORE = "searchers";
 
 /** A kept searcher: packed, or (kept by an earlier version, or holding what cannot be packed) as it is. */
@@ -62,18 +65,18 @@ export function indexedDbKeptSearchers(factory: IDBFactory = indexedDB): KeptSea
   };
 }
 
-/** Kept searchers held in memory (stored as the local store stores them), for tests. */
-export function memoryKeptSearchers(): KeptSearchers & { saved: number } {
+/** Kept searchers held in memory (stored as the local store stores them), for tests; `saved` lists each save's scope. */
+export function memoryKeptSearchers(): KeptSearchers & { saved: string[] } {
   const kept = new Map<string, StoredSearcher>();
   const searchers = {
-    saved: 0,
+    saved: [] as string[],
     load: async (scope: string) => {
       const record = kept.get(scope);
       return snapshotOf(record?.snapshot ? structuredClone(record) : record);
     },
     save: async (scope: string, snapshot: SearcherSnapshot) => {
       kept.set(scope, stored(scope, snapshot));
-      searchers.saved += 1;
+      searchers.saved.push(scope);
     },
   };
   return searchers;

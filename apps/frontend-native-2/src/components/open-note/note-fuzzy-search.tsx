@@ -106,6 +106,8 @@ export function NoteFuzzySearch({ className }: { className?: string }) {
   const painted = usePainted();
 
   const list = () => {
+    // A search over the titles alone finds nothing yet: the whole search may still find the text in a note.
+    if (search?.partial && text !== "" && results.length === 0) return <LoadingIndex workspaceId={workspaceId} />;
     if (search) {
       return (
         <>

@@ -42,15 +42,17 @@ function warnSearchingInPage(error: unknown): void {
 }
 
 /**
- * The searcher in a worker of its own, starting from the one it kept for `scope`; none where the page cannot
- * start one (it then searches by itself).
+ * The searcher in a worker of its own, starting from the one it kept for `scope` (with `titles`, the one over its
+ * titles alone); none where the page cannot start one (it then searches by itself).
  */
-function workerSearcher(scope: string): NoteSearcherPart | undefined {
+function workerSearcher(scope: string, titles = false): NoteSearcherPart | undefined {
   try {
-    const worker = new Worker(new URL("./note-search.worker.ts", import.meta.url), { type: "module", name: "note-search" });
-    return new SearchWorkerClient(worker as unknown as SearchWorkerEndpoint, undefined, scope);
+    const name = titles ? "note-search-titles" : "note-search";
+    const worker = new Worker(new URL("./note-search.worker.ts", import.meta.url), { type: "module", name });
+    return new SearchWorkerClient(worker as unknown as SearchWorkerEndpoint, undefined, scope, titles);
   } catch (error) {
-    warnSearchingInPage(error);
+    // Without the worker over the titles, the first answers wait for the whole searcher.
+    if (!titles) warnSearchingInPage(error);
     return undefined;
   }
 }
@@ -63,6 +65,7 @@ function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
       key,
       index: new IncrementalNoteIndex({
         searcher: () => workerSearcher(key),
+        titles: () => workerSearcher(key, true),
         onFallback: warnSearchingInPage,
         kept: typeof indexedDB === "undefined" ? undefined : indexedDbKeptEntries(key),
         onKeptError: (error) => logger().warn("Kept search entries unavailable", { error }),
@@ -215,9 +218,10 @@ export async function buildFuzzySearch(account: Account, workspaceId: string, op
 
 /**
  * A search over what an earlier launch kept for `ids`, while `fromNotes` builds the one over the notes as they
- * are now and hands it to `onFresher` (or its error to `onFailed`). The searcher the worker kept answers as soon
- * as it has been read; without one, the entries the page kept are indexed first. Null, starting nothing, when
- * neither is kept.
+ * are now. The searcher the worker kept answers as soon as it has been read; until then, where the searcher over
+ * the titles alone is read first, a partial search over the titles answers. Without a kept searcher the entries
+ * the page kept are indexed first. Each later search is handed to `onFresher` (the notes as they are now last, and
+ * never replaced by an older one); a failure to `onFailed`. Null, starting nothing, when nothing is kept.
  */
 export async function answerFromKeptFirst(
   index: IncrementalNoteIndex,
@@ -226,14 +230,36 @@ export async function answerFromKeptFirst(
   onFresher: (search: NoteSearch) => void,
   onFailed: (error: unknown) => void,
 ): Promise<NoteSearch | null> {
-  let search = await timed("fuzzy-index-restore-kept", () => index.keptSearch(ids), (restored) => ({ restored: restored !== null }));
-  if (!search) {
-    const kept = await index.keptEntries(ids);
-    if (!kept) return null;
-    ({ search } = await timed("fuzzy-index-create-kept", () => index.update(kept), ({ changes }) => changes));
+  const whole = timed("fuzzy-index-restore-kept", () => wholeKeptSearch(index, ids), (search) => ({ restored: search !== null }));
+  const titles = await Promise.race([whole.then(() => null), index.keptTitleSearch(ids)]);
+  let handed = 0;
+  const handOver = (stage: number, search: NoteSearch | null) => {
+    if (!search || stage <= handed) return;
+    handed = stage;
+    // The titles answer until a fuller search takes their place.
+    index.closeTitles();
+    onFresher(search);
+  };
+  let search = titles;
+  if (search) {
+    whole.then((fuller) => handOver(1, fuller), onFailed);
+  } else {
+    index.closeTitles();
+    search = await whole;
   }
-  fromNotes().then(onFresher, onFailed);
+  if (!search) return null;
+  fromNotes().then((fresh) => handOver(2, fresh), onFailed);
   return search;
+}
+
+/** The search over the searcher the worker kept, or else over the entries the page kept; null for neither. */
+async function wholeKeptSearch(index: IncrementalNoteIndex, ids: readonly string[]): Promise<NoteSearch | null> {
+  const restored = await index.keptSearch(ids);
+  if (restored) return restored;
+  const kept = await index.keptEntries(ids);
+  // Once the notes as they are now are being indexed, the kept entries would only take their place.
+  if (!kept || index.asked) return null;
+  return (await timed("fuzzy-index-create-kept", () => index.update(kept), ({ changes }) => changes)).search;
 }
 
 /** The ids of the workspace's notes, newest first; fails with "Workspace not found". */

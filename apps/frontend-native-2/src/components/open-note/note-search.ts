@@ -2,7 +2,7 @@ import { htmlToMd, titleForMd } from "@sundew/utils";
 import type { KeptEntries, KeptNote } from "./kept-entries";
 import { EMPTY_QUERY_ROWS, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
 import { sliceCheckpoint, type SliceCheckpoint } from "./page-slices";
-import { PageSearcher, SearchWorkerUnavailable, type NoteSearcherPart } from "./searcher-parts";
+import { PageSearcher, SearchWorkerUnavailable, type KeptSearcherAnswers, type NoteSearcherPart } from "./searcher-parts";
 
 export { createNoteSearch, EMPTY_QUERY_ROWS, QUERY_ROWS, type NoteObjInIndex } from "./note-searcher";
 
@@ -21,9 +21,10 @@ const versionOf = (note: IndexableNote) => note.version ?? htmlOf(note);
 
 /**
  * The entries for a search text: the empty text gives the newest entries at once; any other text gives its
- * matches, at once when the page searches by itself, or as a promise when the search worker answers.
+ * matches, at once when the page searches by itself, or as a promise when the search worker answers. A `partial`
+ * search looks at the titles alone: a text it finds nothing for may still match a note's content.
  */
-export type NoteSearch = (text: string) => NoteObjInIndex[] | Promise<NoteObjInIndex[]>;
+export type NoteSearch = ((text: string) => NoteObjInIndex[] | Promise<NoteObjInIndex[]>) & { readonly partial?: boolean };
 
 /** The index entry of one note, or null for a deleted note or one whose markdown is blank. */
 function entryForNote(note: IndexableNote): NoteObjInIndex | null {
@@ -51,6 +52,8 @@ export interface NoteIndexChanges extends SearcherChanges {
 export interface NoteIndexOptions {
   /** The searcher to use; the page's own when not given or when it gives none. */
   searcher?: () => NoteSearcherPart | undefined;
+  /** A searcher that answers from the titles kept from an earlier launch, while the whole kept one is read. */
+  titles?: () => NoteSearcherPart | undefined;
   /** Told when the search worker cannot serve and the page takes over the searching. */
   onFallback?: (error: SearchWorkerUnavailable) => void;
   /** The checkpoints of long loops in the page; slices of a few milliseconds when not given. */
@@ -75,6 +78,8 @@ export class IncrementalNoteIndex {
   /** The kept notes, loaded once before the first conversion. */
   private loadingKept: Promise<void> | null = null;
   private part: NoteSearcherPart;
+  /** The searcher over the kept titles, until the whole kept searcher answers. */
+  private titlesPart: NoteSearcherPart | null;
   /** The entries of the last update. */
   private latest: readonly NoteObjInIndex[] = [];
   private updatedOnce = false;
@@ -85,6 +90,7 @@ export class IncrementalNoteIndex {
 
   constructor(private readonly options: NoteIndexOptions = {}) {
     this.part = options.searcher?.() ?? new PageSearcher();
+    this.titlesPart = options.titles?.() ?? null;
   }
 
   private checkpoint(): SliceCheckpoint {
@@ -159,26 +165,55 @@ export class IncrementalNoteIndex {
    * an update was asked for. Should the search worker break, the kept notes are searched in the page instead.
    */
   async keptSearch(ids: readonly string[]): Promise<NoteSearch | null> {
+    let inPage: Promise<NoteSearch> | null = null;
+    return this.answersOf(this.part, ids, (answer, text) =>
+      answer.catch((error: unknown) => {
+        if (!(error instanceof SearchWorkerUnavailable)) throw error;
+        return (inPage ??= this.searchAfterWorkerBroke(ids)).then((search) => search(text));
+      }),
+    );
+  }
+
+  /**
+   * A partial search over the titles kept from an earlier launch, limited to the notes of `ids`, from the searcher
+   * given as `titles`; null where none was kept, or once an update was asked for or the whole kept searcher answers.
+   * A failed answer is no rows: the whole searcher answers soon after.
+   */
+  async keptTitleSearch(ids: readonly string[]): Promise<NoteSearch | null> {
+    const part = this.titlesPart;
+    if (!part) return null;
+    const search = await this.answersOf(part, ids, (answer) => answer.catch(() => []));
+    return search && this.titlesPart === part ? Object.assign(search, { partial: true }) : null;
+  }
+
+  /** Ends the searcher over the kept titles: the whole kept searcher, or an update, answers from now on. */
+  closeTitles(): void {
+    this.titlesPart?.close();
+    this.titlesPart = null;
+  }
+
+  /**
+   * A search over what `part` kept from an earlier launch, limited to the notes of `ids`: the empty text at once,
+   * any other through `guard`. Null where it kept nothing, could not answer, or an update was asked for meanwhile.
+   */
+  private async answersOf(
+    part: NoteSearcherPart,
+    ids: readonly string[],
+    guard: (answer: Promise<NoteObjInIndex[]>, text: string) => Promise<NoteObjInIndex[]>,
+  ): Promise<NoteSearch | null> {
     if (this.updateAsked) return null;
-    const kept = await this.part.kept();
+    const kept: KeptSearcherAnswers | null = await part.kept();
     if (!kept || this.updateAsked) return null;
     let newest: NoteObjInIndex[];
     try {
       // Asked before the search is handed out, so that the empty text is answered at once, as after an update.
       newest = await kept.held(ids, EMPTY_QUERY_ROWS);
     } catch {
-      // The kept notes answer instead.
       return null;
     }
     if (this.updateAsked) return null;
     const listed = new Set(ids);
-    let inPage: Promise<NoteSearch> | null = null;
-    const orInPage = (answer: Promise<NoteObjInIndex[]>, text: string) =>
-      answer.catch((error: unknown) => {
-        if (!(error instanceof SearchWorkerUnavailable)) throw error;
-        return (inPage ??= this.searchAfterWorkerBroke(ids)).then((search) => search(text));
-      });
-    return (text) => (text === "" ? newest : orInPage(kept.find(text).then((rows) => rows.filter((entry) => listed.has(entry.id))), text));
+    return (text) => (text === "" ? newest : guard(kept.find(text).then((rows) => rows.filter((entry) => listed.has(entry.id))), text));
   }
 
   /** The search once the worker that kept the searcher broke: the latest update's, or one over the kept notes. */
@@ -211,6 +246,8 @@ export class IncrementalNoteIndex {
   /** Brings the searcher to exactly these entries and returns a search over them. */
   update(entries: readonly NoteObjInIndex[]): Promise<{ search: NoteSearch; changes: SearcherChanges & { inWorker: boolean } }> {
     this.updateAsked = true;
+    // Kept titles answer only until the searcher is brought to entries of this launch.
+    this.closeTitles();
     const run = this.updating.then(() => this.updateNow(entries));
     this.updating = run.catch(() => undefined);
     return run;
@@ -218,7 +255,13 @@ export class IncrementalNoteIndex {
 
   /** Ends the search worker, if any. */
   close(): void {
+    this.closeTitles();
     this.part.close();
+  }
+
+  /** Whether an update has been asked for: what was kept from an earlier launch no longer answers. */
+  get asked(): boolean {
+    return this.updateAsked;
   }
 
   private async updateNow(entries: readonly NoteObjInIndex[]) {

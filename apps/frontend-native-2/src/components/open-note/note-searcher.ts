@@ -37,12 +37,22 @@ export interface SearcherSnapshot {
    * snapshots that hold every part.
    */
   derived?: { termIndexes: number[]; terms: number[] };
+  /** What the searcher indexes of each entry, where not its title and content. */
+  texts?: "title";
 }
 
 const entryId = (entry: NoteObjInIndex) => entry.id;
 /** Whether two entries of one note index the same text (the searcher then needs no update for it). */
 const sameText = (a: NoteObjInIndex, b: NoteObjInIndex) => a.title === b.title && a.content === b.content;
-const entryTerms = (entry: NoteObjInIndex) => [entry.title, entry.content];
+/** The texts an entry is indexed under. */
+type TermsOf = (entry: NoteObjInIndex) => string[];
+const entryTerms: TermsOf = (entry) => [entry.title, entry.content];
+/** The terms of a searcher over the titles alone, whose entries hold no content. */
+const titleTerms: TermsOf = (entry) => [entry.title];
+
+/** Which texts of each entry a searcher indexes: the title, then the content (the search's), or the title alone. */
+export type IndexedTexts = "title and content" | "title";
+const TERMS: Record<IndexedTexts, TermsOf> = { "title and content": entryTerms, title: titleTerms };
 
 /**
  * A substring searcher's term index, as it builds it: for each position of its text (the separator before each
@@ -65,11 +75,11 @@ function termIndexOf(termLengths: Int32Array, textLength: number): Int32Array {
 }
 
 /** An entity searcher's terms, as it builds them: each entry's terms in turn; null where an entry was removed. */
-function termsOf(entries: unknown[]): string[] | null {
+function termsOf(entries: unknown[], termsOfEntry: TermsOf): string[] | null {
   const terms: string[] = [];
   for (const entry of entries) {
     if (entry === null || typeof entry !== "object") return null;
-    terms.push(...entryTerms(entry as NoteObjInIndex));
+    terms.push(...termsOfEntry(entry as NoteObjInIndex));
   }
   return terms;
 }
@@ -110,7 +120,8 @@ function isTermIndexOf(index: Int32Array, lengths: Int32Array): boolean {
 }
 
 /** The terms at `i` derived again from the entries two places before them; null if none. */
-const termsAt = (memento: readonly unknown[], i: number) => (Array.isArray(memento[i - 2]) ? termsOf(memento[i - 2] as unknown[]) : null);
+const termsAt = (memento: readonly unknown[], i: number, termsOfEntry: TermsOf) =>
+  Array.isArray(memento[i - 2]) ? termsOf(memento[i - 2] as unknown[], termsOfEntry) : null;
 
 /**
  * The memento without what its other parts give again. An entity searcher keeps its entries, their ids, their
@@ -118,7 +129,7 @@ const termsAt = (memento: readonly unknown[], i: number) => (Array.isArray(memen
  * array, term index (as large as the suffix array) and term lengths. The terms and the term index make up about
  * 40 % of a large snapshot. Only a part equal to the one derived again is left out.
  */
-function withoutDerived(objects: unknown[]): Pick<SearcherSnapshot, "memento" | "derived"> {
+function withoutDerived(objects: unknown[], termsOfEntry: TermsOf): Pick<SearcherSnapshot, "memento" | "derived"> {
   const memento = [...objects];
   const derived = { termIndexes: [] as number[], terms: [] as number[] };
   for (let i = 2; i < memento.length; i++) {
@@ -128,7 +139,7 @@ function withoutDerived(objects: unknown[]): Pick<SearcherSnapshot, "memento" | 
       if (!around || part.length !== around.text.length || !isTermIndexOf(part, around.lengths)) continue;
       derived.termIndexes.push(i);
     } else if (Array.isArray(part) && part.length > 0 && typeof part[0] === "string") {
-      const again = termsAt(memento, i);
+      const again = termsAt(memento, i, termsOfEntry);
       if (!again || !sameItems(again, part)) continue;
       derived.terms.push(i);
     } else {
@@ -140,7 +151,7 @@ function withoutDerived(objects: unknown[]): Pick<SearcherSnapshot, "memento" | 
 }
 
 /** The memento with its left-out parts derived again; fails where a position does not hold one. */
-function withDerived(snapshot: SearcherSnapshot): unknown[] {
+function withDerived(snapshot: SearcherSnapshot, termsOfEntry: TermsOf): unknown[] {
   const memento = [...snapshot.memento];
   const { termIndexes = [], terms = [] } = snapshot.derived ?? {};
   const put = (i: number, part: unknown) => {
@@ -150,7 +161,7 @@ function withDerived(snapshot: SearcherSnapshot): unknown[] {
     memento[i] = part;
   };
   if (!Array.isArray(terms) || !Array.isArray(termIndexes)) throw new Error("The kept searcher's derived parts cannot be read");
-  for (const i of terms) put(i, Number.isInteger(i) ? termsAt(memento, i) : null);
+  for (const i of terms) put(i, Number.isInteger(i) ? termsAt(memento, i, termsOfEntry) : null);
   for (const i of termIndexes) put(i, Number.isInteger(i) ? termIndexAt(memento, i) : null);
   // The searcher keeps no part that is null: one left is a part left out and not derived again.
   if (memento.includes(null)) throw new Error("The kept searcher lacks a part");
@@ -173,9 +184,9 @@ function emptySearcher() {
   return SearcherFactory.createDefaultSearcher<NoteObjInIndex, string>();
 }
 
-function indexedSearcher(entries: readonly NoteObjInIndex[]) {
+function indexedSearcher(entries: readonly NoteObjInIndex[], termsOfEntry: TermsOf = entryTerms) {
   const searcher = emptySearcher();
-  searcher.indexEntities([...entries], entryId, entryTerms);
+  searcher.indexEntities([...entries], entryId, termsOfEntry);
   return searcher;
 }
 
@@ -207,6 +218,12 @@ export class IncrementalSearcher {
   /** The entries the searcher holds, by id. */
   private indexed = new Map<string, NoteObjInIndex>();
   private updatesSinceRebuild = 0;
+  private readonly terms: TermsOf;
+
+  /** `texts`: what it indexes of each entry; a searcher of titles alone is given entries whose content is "". */
+  constructor(readonly texts: IndexedTexts = "title and content") {
+    this.terms = TERMS[texts];
+  }
 
   /** Whether the searcher holds this very entry object. */
   holds(entry: NoteObjInIndex): boolean {
@@ -233,11 +250,11 @@ export class IncrementalSearcher {
     const limit = Math.max(MIN_UPDATES_BEFORE_REBUILD, UPDATE_SHARE_BEFORE_REBUILD * wanted.size);
     const rebuilt = this.searcher === null || this.updatesSinceRebuild + changed.length > limit;
     if (rebuilt) {
-      this.searcher = indexedSearcher([...wanted.values()]);
+      this.searcher = indexedSearcher([...wanted.values()], this.terms);
       this.updatesSinceRebuild = 0;
     } else {
       if (gone.length > 0) this.searcher!.removeEntities(gone);
-      if (changed.length > 0) this.searcher!.upsertEntities(changed, entryId, entryTerms);
+      if (changed.length > 0) this.searcher!.upsertEntities(changed, entryId, this.terms);
       this.updatesSinceRebuild += changed.length;
     }
     this.indexed = wanted;
@@ -249,7 +266,9 @@ export class IncrementalSearcher {
     if (!this.searcher) return null;
     const memento = new Memento();
     this.searcher.save(memento);
-    return { updatesSinceRebuild: this.updatesSinceRebuild, ...withoutDerived(memento.objects) };
+    const snapshot: SearcherSnapshot = { updatesSinceRebuild: this.updatesSinceRebuild, ...withoutDerived(memento.objects, this.terms) };
+    if (this.texts === "title") snapshot.texts = "title";
+    return snapshot;
   }
 
   /**
@@ -257,8 +276,9 @@ export class IncrementalSearcher {
    * indexes only what differs from them. Fails, changing nothing, when the snapshot cannot be read.
    */
   restore(snapshot: SearcherSnapshot): void {
+    if ((snapshot.texts ?? "title and content") !== this.texts) throw new Error("The kept searcher indexes other texts");
     const searcher = emptySearcher();
-    searcher.load(new Memento(withDerived(snapshot)));
+    searcher.load(new Memento(withDerived(snapshot, this.terms)));
     const indexed = new Map(searcher.getEntities().map((entry) => [entry.id, entry]));
     this.searcher = searcher;
     this.indexed = indexed;

@@ -2,6 +2,7 @@ import { QueryClient, QueryClientProvider } from "@tanstack/react-query";
 import { Entry } from "@sundew/jazz-schema";
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
+import type { NoteObjInIndex, NoteSearch } from "./note-search";
 import { fuzzyIndexKey } from "./note-search-index";
 import { OpenNoteDialog } from "./open-note-dialog";
 
@@ -60,6 +61,28 @@ describe("the open-note dialog", () => {
     } finally {
       spy.mockRestore();
     }
+  });
+
+  it('while a search over the titles alone finds nothing, shows "Loading..." rather than no results, until the whole search answers', async () => {
+    const t = await createTestWorkspace();
+    const queryClient = new QueryClient();
+    const key = fuzzyIndexKey(t.workspace.$jazz.id);
+    // The older note, once the dialog's workspace holds it.
+    let harbour: NoteObjInIndex[] = [];
+    const titles: NoteSearch = Object.assign((text: string) => (text === "" ? harbour : Promise.resolve(text === "harbour" ? harbour : [])), { partial: true });
+    queryClient.setQueryData(key, () => titles);
+    const { input, older } = await openDialog(t, queryClient);
+    harbour = [{ id: older, title: "Old harbour", content: "" }];
+    fireEvent.change(input, { target: { value: "boats" } });
+    await screen.findByText("Loading...");
+    expect(screen.queryByText(/No results found/)).toBeNull();
+    fireEvent.change(input, { target: { value: "harbour" } });
+    await waitFor(() => expect(rowTitles()).toEqual(["Old harbour"]));
+    fireEvent.change(input, { target: { value: "tulips" } });
+    await screen.findByText("Loading...");
+    act(() => void queryClient.setQueryData(key, () => (text: string) => (text === "" ? harbour : Promise.resolve([]))));
+    await screen.findByText('No results found for "tulips".');
+    expect(screen.queryByText("Loading...")).toBeNull();
   });
 
   it.each([

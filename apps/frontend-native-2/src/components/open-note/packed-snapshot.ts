@@ -100,7 +100,9 @@ export function packSnapshot(snapshot: SearcherSnapshot): Blob {
   };
   for (const part of snapshot.memento) value(part);
 
-  const fields = encoder.encode(JSON.stringify({ updatesSinceRebuild: snapshot.updatesSinceRebuild, derived: snapshot.derived, parts: snapshot.memento.length }));
+  const fields = encoder.encode(
+    JSON.stringify({ updatesSinceRebuild: snapshot.updatesSinceRebuild, derived: snapshot.derived, texts: snapshot.texts, parts: snapshot.memento.length }),
+  );
   const text = encoder.encode(strings.join(""));
   const sizes = [fields.byteLength, numbers.length * 8, intCount * 4, counts.length * 4, stringLengths.length * 4, tags.length, text.byteLength];
   const header = new Uint32Array([MAGIC, VERSION, ...sizes]);
@@ -180,7 +182,7 @@ export async function unpackSnapshot(blob: Blob): Promise<SearcherSnapshot> {
   for (const [bytes, width] of [[numberBytes, 8], [intBytes, 4], [countBytes, 4], [lengthBytes, 4]] as const) {
     if (bytes.byteLength % width !== 0) throw new DamagedSnapshot("A packed searcher snapshot's section is cut short");
   }
-  let fields: { updatesSinceRebuild?: unknown; derived?: SearcherSnapshot["derived"]; parts?: unknown };
+  let fields: { updatesSinceRebuild?: unknown; derived?: SearcherSnapshot["derived"]; texts?: unknown; parts?: unknown };
   try {
     fields = JSON.parse(new TextDecoder().decode(fieldBytes));
   } catch {
@@ -267,5 +269,7 @@ export async function unpackSnapshot(blob: Blob): Promise<SearcherSnapshot> {
   }
   const snapshot: SearcherSnapshot = { updatesSinceRebuild: fields.updatesSinceRebuild, memento };
   if (fields.derived !== undefined) snapshot.derived = fields.derived;
+  if (fields.texts === "title") snapshot.texts = "title";
+  else if (fields.texts !== undefined) throw new DamagedSnapshot("A packed searcher snapshot indexes texts of an unknown kind");
   return snapshot;
 }

@@ -1,16 +1,17 @@
-import type { KeptSearchers } from "./kept-searchers";
-import { IncrementalSearcher, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
+import { titlesScope, type KeptSearchers } from "./kept-searchers";
+import { IncrementalSearcher, type IndexedTexts, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
 
 // The messages between the page and the search worker, and the worker's side of them. The worker answers in the
 // order it was asked, so an update is seen by every query sent after it.
 
 /**
- * From the page: start from the searcher kept for this scope (sent first); entries to take at the next update;
+ * From the page: start from the searcher kept for this scope (sent first), or with `titles` answer from the one
+ * over its titles alone (a worker that only gives a later launch's first answers); entries to take at the next update;
  * bring the searcher to these ids; answer a text (with the matched entries themselves when the page does not
  * hold them yet); the held entries of these ids; start afresh.
  */
 export type SearcherRequest =
-  | { kind: "restore"; scope: string }
+  | { kind: "restore"; scope: string; titles?: boolean }
   | { kind: "stage"; entries: NoteObjInIndex[] }
   | { kind: "update"; id: number; order: string[] }
   | { kind: "find"; id: number; text: string; entries?: boolean }
@@ -29,12 +30,20 @@ export type SearcherReply =
   | { kind: "held"; id: number; entries: NoteObjInIndex[] }
   | { kind: "failed"; id: number; message: string };
 
+/** An entry as the searcher over titles holds it: its content is left out. */
+const titleEntry = (entry: NoteObjInIndex): NoteObjInIndex => ({ id: entry.id, title: entry.title, content: "" });
+
 /**
  * The worker's side: one searcher and the entries staged for its next update. With `kept`, the searcher of the
- * scope named by "restore" is read from there before any update, and kept there after each update that changed it.
+ * scope named by "restore" is read from there before any update, and kept there after each update that changed it;
+ * beside it a searcher over the titles alone, small enough to be read at once on a later launch.
  */
 export class SearcherHost {
   private searcher = new IncrementalSearcher();
+  /** The searcher over the titles, as last kept; null until read or built. */
+  private titles: IncrementalSearcher | null = null;
+  /** Whether this host only answers from the titles kept for its scope. */
+  private titlesOnly = false;
   private staged: NoteObjInIndex[] = [];
   private scope: string | null = null;
   private updatedOnce = false;
@@ -45,12 +54,13 @@ export class SearcherHost {
   handle(request: SearcherRequest): SearcherReply | null | Promise<SearcherReply> {
     switch (request.kind) {
       case "restore":
-        return this.restore(request.scope);
+        return this.restore(request.scope, request.titles === true);
       case "stage":
         for (const entry of request.entries) this.staged.push(entry);
         return null;
       case "reset":
-        this.searcher = new IncrementalSearcher();
+        this.searcher = new IncrementalSearcher(this.searcher.texts);
+        this.titles = null;
         this.staged = [];
         return null;
       case "update": {
@@ -59,7 +69,9 @@ export class SearcherHost {
         return this.answer(request.id, () => {
           const changes = this.searcher.update(request.order, upserts);
           this.updatedOnce = true;
-          if (changes.rebuilt || changes.upserted > 0 || changes.removed > 0) this.keep();
+          const changed = changes.rebuilt || changes.upserted > 0 || changes.removed > 0;
+          if (changed) this.keep();
+          if (changed || !this.titles) this.keepTitles(request.order);
           return { kind: "updated", id: request.id, changes };
         });
       }
@@ -76,23 +88,59 @@ export class SearcherHost {
     }
   }
 
-  private async restore(scope: string): Promise<SearcherReply> {
+  private async restore(scope: string, titlesOnly: boolean): Promise<SearcherReply> {
     this.scope = scope;
-    if (this.kept && !this.updatedOnce) {
-      try {
-        const snapshot = await this.kept.load(scope);
-        if (snapshot && !this.updatedOnce) this.searcher.restore(snapshot);
-      } catch {
-        // A kept searcher that cannot be read is built afresh by the first update.
+    if (titlesOnly && !this.updatedOnce) {
+      this.titlesOnly = true;
+      this.searcher = (await this.read(titlesScope(scope), "title")) ?? new IncrementalSearcher("title");
+    } else if (!this.updatedOnce) {
+      const [whole, titles] = await Promise.all([this.read(scope, "title and content"), this.read(titlesScope(scope), "title")]);
+      if (!this.updatedOnce) {
+        if (whole) this.searcher = whole;
+        this.titles = titles;
       }
     }
     return { kind: "restored", entries: this.searcher.size };
   }
 
+  /** The searcher kept for `scope`; null where none is kept or it cannot be read (it is then built afresh). */
+  private async read(scope: string, texts: IndexedTexts): Promise<IncrementalSearcher | null> {
+    if (!this.kept) return null;
+    try {
+      const snapshot = await this.kept.load(scope);
+      if (!snapshot) return null;
+      const searcher = new IncrementalSearcher(texts);
+      searcher.restore(snapshot);
+      return searcher;
+    } catch {
+      return null;
+    }
+  }
+
   private keep(): void {
-    const snapshot = this.kept && this.scope !== null ? this.searcher.snapshot() : null;
+    const snapshot = this.kept && this.scope !== null && !this.titlesOnly ? this.searcher.snapshot() : null;
     // A searcher that could not be kept is built again on the next launch.
     if (snapshot) this.kept!.save(this.scope!, snapshot).catch(() => undefined);
+  }
+
+  /** Brings the searcher over the titles to the updated entries (those with a title) and keeps it, if it changed. */
+  private keepTitles(order: readonly string[]): void {
+    if (!this.kept || this.scope === null || this.titlesOnly) return;
+    try {
+      const titles = this.titles ?? new IncrementalSearcher("title");
+      const entries = this.searcher.held(order, order.length).flatMap((entry) => (entry.title === "" ? [] : [titleEntry(entry)]));
+      const changes = titles.update(
+        entries.map((entry) => entry.id),
+        entries,
+      );
+      const fresh = this.titles !== titles;
+      this.titles = titles;
+      const snapshot = fresh || changes.rebuilt || changes.upserted > 0 || changes.removed > 0 ? titles.snapshot() : null;
+      if (snapshot) this.kept.save(titlesScope(this.scope), snapshot).catch(() => undefined);
+    } catch {
+      // Built afresh at the next update.
+      this.titles = null;
+    }
   }
 
   private answer(id: number, run: () => SearcherReply): SearcherReply {

@@ -6,7 +6,7 @@ import type { SearcherReply, SearcherRequest } from "./search-worker-host";
 export interface KeptSearcherAnswers {
   /** The entries it holds of these ids, in their order, at most `limit` of them. */
   held(ids: readonly string[], limit: number): Promise<NoteObjInIndex[]>;
-  /** The matches of a non-empty search text, best first, as the entries it holds. */
+  /** The matches of a non-empty search text, best first, as the entries it holds (one over titles holds no content). */
   find(text: string): Promise<NoteObjInIndex[]>;
 }
 
@@ -89,19 +89,21 @@ export class SearchWorkerClient implements NoteSearcherPart {
 
   /**
    * With `keptScope`, the worker starts from the searcher it kept for that scope (the account and workspace) on
-   * an earlier launch, read while the page prepares its first update.
+   * an earlier launch, read while the page prepares its first update; with `titles` as well, from the one over the
+   * scope's titles alone (a worker that only gives the first answers).
    */
   constructor(
     private readonly worker: SearchWorkerEndpoint,
     readyTimeoutMs = READY_TIMEOUT_MS,
     keptScope?: string,
+    titles = false,
   ) {
     worker.addEventListener("message", (event) => this.receive(event.data));
     worker.addEventListener("error", (event) => this.fail(describeWorkerError(event)));
     worker.addEventListener("messageerror", () => this.fail("a message from the search worker could not be read"));
     this.readyTimer = setTimeout(() => this.fail("the search worker did not start"), readyTimeoutMs);
     this.restored = new Promise((resolve) => (this.settleRestored = resolve));
-    if (keptScope !== undefined) this.post({ kind: "restore", scope: keptScope });
+    if (keptScope !== undefined) this.post(titles ? { kind: "restore", scope: keptScope, titles } : { kind: "restore", scope: keptScope });
     else this.settleRestored(0);
   }
 
