@@ -17,7 +17,7 @@
 //                below it) on the last launch, once the notes list has drawn its cards and the page has been
 //                left idle for BENCH_SETTLE_MS (default 5,000); the page's own memory is that minus the floor's
 //                tree (bench/floor/floor.c on its trivial page, started the same way, idle as long);
-//   search       on the first timed launch (its kept entries and searcher thrown away first: a first launch) and the second
+//   search       on the first timed launch (its kept entries and searcher thrown away and the page loaded again: a first launch) and the second
 //                (a later launch), right when the workspace is ready: the "Open note" dialog opens, the oldest
 //                note's title is typed, and the time until a result row names it, with the longest block of the
 //                page's main thread meanwhile;
@@ -235,16 +235,20 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     const limitMs = measure.limitMs ?? READY_LIMIT_MS;
     await driver.manage().setTimeouts({ script: Math.max(limitMs, INDEX_LIMIT_MS) + 10_000 });
     const launched = Number(fs.readFileSync(launchFile, "utf8"));
-    let ready: WorkspaceReady | null = null;
-    for (const end = launched + limitMs; !ready && Date.now() < end; ) {
-      if (measure.warm) {
-        const shown = await inDriver<number | null>(driver, cardShown(profile.newestId, end - Date.now())).catch(() => null);
-        ready = shown === null ? null : { at: shown, focused: false, focusedLater: false, cards: 0, phases: { firstScript: launched, probe: launched } };
-      } else {
-        ready = await inDriver<WorkspaceReady | null>(driver, workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes(profile.noteCount), end - Date.now(), tracing)).catch(() => null);
+    const openedBy = async (end: number) => {
+      let ready: WorkspaceReady | null = null;
+      while (!ready && Date.now() < end) {
+        if (measure.warm) {
+          const shown = await inDriver<number | null>(driver!, cardShown(profile.newestId, end - Date.now())).catch(() => null);
+          ready = shown === null ? null : { at: shown, focused: false, focusedLater: false, cards: 0, phases: { firstScript: launched, probe: launched } };
+        } else {
+          ready = await inDriver<WorkspaceReady | null>(driver!, workspaceReady(profile.workspaceId, profile.newestId, profile.newestTitle, listedNotes(profile.noteCount), end - Date.now(), tracing)).catch(() => null);
+        }
+        if (!ready) await sleep(50);
       }
-      if (!ready) await sleep(50);
-    }
+      return ready;
+    };
+    const ready = await openedBy(launched + limitMs);
     const launch: Launch = ready
       ? { readyMs: ready.at - launched, phases: phaseLine(ready, launched), focused: ready.focused, focusedLater: ready.focusedLater, cards: ready.cards }
       : { readyMs: null };
@@ -255,7 +259,11 @@ async function shellLaunch(app: RunningAppType, profile: Profile, launchFile: st
     }
     if (measure.index && ready && profile.oldestId) {
       if (measure.index === "first") {
+        // What was kept is thrown away and the page starts again without it: a page started with it has read
+        // some of it already (the titles for the first answers).
         await inDriver(driver, forgetKeptSearch());
+        await driver.navigate().refresh();
+        if (!(await openedBy(Date.now() + limitMs))) throw new Error("the workspace did not open again after its kept search was thrown away");
       }
       // The oldest generated note: found only once the whole workspace is indexed.
       launch.index = await inDriver<IndexAnswer>(driver, indexAnswers(noteTitle(1), profile.oldestId, INDEX_LIMIT_MS));
@@ -572,6 +580,7 @@ function printSize(run: SizeRun, summary: string[]): void {
         `longest main-thread block ${ms(index.longestBlockMs)}, ${index.blocksOver50} over 50 ms` +
         (launch.keptAfterMs === undefined ? "" : `; its searcher kept for the next launch ${ms(launch.keptAfterMs)} after it answered`),
     );
+    if (index.stages.length) console.log(`    its steps, ms after the dialog opened: ${index.stages.map(([name, at]) => `${name} ${at}`).join(", ")}`);
   }
 }
 

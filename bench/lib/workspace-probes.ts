@@ -228,6 +228,8 @@ export interface IndexAnswer {
   /** The longest stretch in which a zero-delay timer could not run (the main thread was busy), and how many ran over 50 ms. */
   longestBlockMs: number;
   blocksOver50: number;
+  /** The search's steps the page marked ("sundew:search-*") by the time it answered: name, ms after `opened`. */
+  stages: [string, number][];
 }
 
 /**
@@ -269,7 +271,9 @@ export function indexAnswers(query: string, entryId: string, limitMs: number): s
     await sleep();
   }
   running = false;
-  return { opened, answered, longestBlockMs: longest, blocksOver50: over };`;
+  const stages = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("sundew:search-"))
+    .map((m) => [m.name.slice(7), Math.round(performance.timeOrigin + m.startTime - opened)]);
+  return { opened, answered, longestBlockMs: longest, blocksOver50: over, stages };`;
 }
 
 /**

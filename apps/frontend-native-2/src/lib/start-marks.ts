@@ -1,5 +1,6 @@
-// Marks of the start-up's steps on the page's performance timeline ("sundew:" and the step), each set once
-// per page: the workspace benchmark reads them to tell where a launch's time goes.
+// Marks of the steps of the start-up and of the page's first search on the page's performance timeline
+// ("sundew:" and the step), each set once per page: the workspace benchmark reads them to tell where a
+// launch's time goes.
 
 const marked = new Set<string>();
 

@@ -9,10 +9,20 @@ import { logger } from "@/logger";
 import { useCurrentWorkspaceId } from "@/state/use-current-workspace-id";
 import { LatestAnswer } from "./latest-answer";
 import type { NoteObjInIndex, NoteSearch } from "./note-search";
-import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey } from "./note-search-index";
+import { buildFuzzySearch, FUZZY_INDEX_STALE_TIME, fuzzyIndexKey, warmKeptTitles } from "./note-search-index";
 import { NotePreview } from "./note-preview";
 import { useReadingProgress } from "./reading-progress";
 import { usePainted } from "./use-painted";
+
+/** Reads the titles kept for the current workspace's search as soon as the account is loaded, ahead of its first search. */
+export function useWarmKeptTitles(): void {
+  const me = useAccount(SundewAccount);
+  const workspaceId = useCurrentWorkspaceId();
+  const account = me.$isLoaded ? me : null;
+  useEffect(() => {
+    if (account) warmKeptTitles(account, workspaceId);
+  }, [account, workspaceId]);
+}
 
 /** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
 function useNoteSearch(workspaceId: string) {

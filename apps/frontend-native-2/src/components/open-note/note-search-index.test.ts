@@ -3,8 +3,10 @@ import { Group, type Account } from "jazz-tools";
 import { createJazzTestAccount, setupJazzTestSync } from "jazz-tools/testing";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { noteRecord } from "@/test-support/note-records";
-import { createNoteSearch, indexEntriesForNotes } from "./note-search";
-import { buildFuzzySearch, loadNotesInSlices, UNSTORED_AHEAD } from "./note-search-index";
+import { createNoteSearch, indexEntriesForNotes, type NoteSearch } from "./note-search";
+import { memoryKeptSearchers, titlesScope } from "./kept-searchers";
+import { LoopbackSearchWorker } from "./loopback-search-worker";
+import { buildFuzzySearch, loadNotesInSlices, UNSTORED_AHEAD, warmKeptTitles } from "./note-search-index";
 import { readingOf } from "./reading-progress";
 
 let me: Account;
@@ -155,5 +157,68 @@ describe("buildFuzzySearch again in the same session", () => {
     workspace.notes.$jazz.unshift(written);
     const again = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: () => undefined });
     expect((await again("fresh")).map((entry) => entry.id)[0]).toBe(written.$jazz.id);
+  });
+});
+
+describe("the kept titles read as the workspace opens", () => {
+  /** Workers started as the page starts them, each a loopback worker keeping its searchers in one store. */
+  function stubWorkers() {
+    const store = memoryKeptSearchers();
+    const started: { name: string; worker: LoopbackSearchWorker }[] = [];
+    vi.stubGlobal(
+      "Worker",
+      class {
+        constructor(_url: URL, options: { name: string }) {
+          const worker = new LoopbackSearchWorker({ kept: store });
+          started.push({ name: options.name, worker });
+          return worker;
+        }
+      },
+    );
+    const titleWorkers = () => started.filter((s) => s.name === "note-search-titles").map((s) => s.worker);
+    return { store, titleWorkers };
+  }
+
+  it("the next search of the workspace answers from the worker started ahead, and starts no other over the titles", async () => {
+    const { store, titleWorkers } = stubWorkers();
+    try {
+      const { workspace, notes } = await workspaceOfNotes();
+      await buildFuzzySearch(me, workspace.$jazz.id);
+      await vi.waitFor(() => expect(store.saved).toContain(titlesScope(`${me.$jazz.id}/${workspace.$jazz.id}`)));
+      // Another workspace's search, then this one opened again.
+      const other = createWorkspaceRecord(Group.create({ owner: me }), { name: "Other", clerkId: "user_me" });
+      await buildFuzzySearch(me, other.$jazz.id);
+      warmKeptTitles(me, workspace.$jazz.id);
+      warmKeptTitles(me, workspace.$jazz.id);
+      const warm = titleWorkers().at(-1)!;
+      const before = titleWorkers().length;
+      const handed: NoteSearch[] = [];
+      const early = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: (search) => handed.push(search) });
+      expect(titleWorkers().length, "the worker started ahead, once").toBe(before);
+      expect(early.partial).toBe(true);
+      expect(warm.requests.map((request) => request.kind)).toEqual(["restore", "held"]);
+      // A whole search takes over, and the worker over the titles ends.
+      await vi.waitFor(() => expect(warm.terminated).toBe(true));
+      expect(handed.length).toBeGreaterThan(0);
+      expect(handed.some((search) => search.partial)).toBe(false);
+      expect((await handed.at(-1)!("ledger")).map((entry) => entry.id)).toEqual([notes[6]!.$jazz.id]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("a worker that finds no titles kept ends at once, and the search starts none over the titles", async () => {
+    const { titleWorkers } = stubWorkers();
+    try {
+      const { workspace } = await workspaceOfNotes();
+      warmKeptTitles(me, workspace.$jazz.id);
+      const [warm] = titleWorkers();
+      await vi.waitFor(() => expect(warm!.terminated).toBe(true));
+      const search = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: () => undefined });
+      expect(titleWorkers()).toHaveLength(1);
+      expect(search.partial).toBeFalsy();
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -1,5 +1,6 @@
 import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account, co } from "jazz-tools";
+import { markStart } from "@/lib/start-marks";
 import { logger } from "@/logger";
 import { transactionCount } from "@/state/value-collector";
 import { onKeptSearchForgotten } from "./forget-kept-search";
@@ -34,6 +35,8 @@ let kept: { key: string; index: IncrementalNoteIndex } | null = null;
 onKeptSearchForgotten(() => {
   kept?.index.close();
   kept = null;
+  warmTitles?.part?.close();
+  warmTitles = null;
 });
 
 /** Logs that the search runs in the page: no worker could start, or the one running broke. */
@@ -57,15 +60,52 @@ function workerSearcher(scope: string, titles = false): NoteSearcherPart | undef
   }
 }
 
+/**
+ * The worker over the titles kept for a scope, started ahead of the scope's first search; a null part once it
+ * found none kept.
+ */
+let warmTitles: { key: string; part: NoteSearcherPart | null } | null = null;
+
+const scopeOf = (account: Account, workspaceId: string) => `${account.$jazz.id}/${workspaceId}`;
+
+/**
+ * Starts reading the titles an earlier launch kept for the workspace's search, so that the first search of this
+ * launch answers without waiting for a worker to start and read them. A worker that finds none ends at once.
+ */
+export function warmKeptTitles(account: Account, workspaceId: string): void {
+  const key = scopeOf(account, workspaceId);
+  if (kept?.key === key || warmTitles?.key === key) return;
+  warmTitles?.part?.close();
+  const warm = { key, part: workerSearcher(key, true) ?? null };
+  warmTitles = warm;
+  void warm.part?.kept().then((answers) => {
+    if (answers || warmTitles !== warm) return;
+    warm.part?.close();
+    warm.part = null;
+  });
+}
+
+/** The searcher over the kept titles for `key`: the one started ahead if any (none if it found none), else a new one. */
+function titlesFor(key: string): NoteSearcherPart | undefined {
+  const warm = warmTitles?.key === key ? warmTitles : null;
+  if (!warm) {
+    warmTitles?.part?.close();
+    warmTitles = null;
+    return workerSearcher(key, true);
+  }
+  warmTitles = null;
+  return warm.part ?? undefined;
+}
+
 function indexFor(account: Account, workspaceId: string): IncrementalNoteIndex {
-  const key = `${account.$jazz.id}/${workspaceId}`;
+  const key = scopeOf(account, workspaceId);
   if (kept?.key !== key) {
     kept?.index.close();
     kept = {
       key,
       index: new IncrementalNoteIndex({
         searcher: () => workerSearcher(key),
-        titles: () => workerSearcher(key, true),
+        titles: () => titlesFor(key),
         onFallback: warnSearchingInPage,
         kept: typeof indexedDB === "undefined" ? undefined : indexedDbKeptEntries(key),
         onKeptError: (error) => logger().warn("Kept search entries unavailable", { error }),
@@ -206,11 +246,14 @@ export interface BuildOptions {
  * over the notes as they are now once they have been read (a snapshot, as every index is, only older).
  */
 export async function buildFuzzySearch(account: Account, workspaceId: string, options: BuildOptions = {}): Promise<NoteSearch> {
+  markStart("search-started");
   const index = indexFor(account, workspaceId);
   const { onFresher } = options;
   const fromNotes = () => buildOnce(account, workspaceId, index);
   if (!onFresher || index.updated) return fromNotes();
-  const early = await answerFromKeptFirst(index, await listedNotes(account, workspaceId), fromNotes, onFresher, (error) =>
+  const ids = await listedNotes(account, workspaceId);
+  markStart("search-listed");
+  const early = await answerFromKeptFirst(index, ids, fromNotes, onFresher, (error) =>
     logger().error("Failed to create fuzzy searcher", { error, workspaceId }),
   );
   return early ?? fromNotes();
@@ -236,6 +279,7 @@ export async function answerFromKeptFirst(
   const handOver = (stage: number, search: NoteSearch | null) => {
     if (!search || stage <= handed) return;
     handed = stage;
+    markStart(`search-handed-${stage === 1 ? "whole" : "fresh"}`);
     // The titles answer until a fuller search takes their place.
     index.closeTitles();
     onFresher(search);

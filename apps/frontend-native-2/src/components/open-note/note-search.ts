@@ -1,6 +1,7 @@
 import { htmlToMd, titleForMd } from "@sundew/utils";
 import type { KeptEntries, KeptNote } from "./kept-entries";
 import { EMPTY_QUERY_ROWS, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
+import { markStart } from "@/lib/start-marks";
 import { sliceCheckpoint, type SliceCheckpoint } from "./page-slices";
 import { PageSearcher, SearchWorkerUnavailable, type KeptSearcherAnswers, type NoteSearcherPart } from "./searcher-parts";
 
@@ -166,7 +167,7 @@ export class IncrementalNoteIndex {
    */
   async keptSearch(ids: readonly string[]): Promise<NoteSearch | null> {
     let inPage: Promise<NoteSearch> | null = null;
-    return this.answersOf(this.part, ids, (answer, text) =>
+    return this.answersOf(this.part, "whole", ids, (answer, text) =>
       answer.catch((error: unknown) => {
         if (!(error instanceof SearchWorkerUnavailable)) throw error;
         return (inPage ??= this.searchAfterWorkerBroke(ids)).then((search) => search(text));
@@ -182,7 +183,7 @@ export class IncrementalNoteIndex {
   async keptTitleSearch(ids: readonly string[]): Promise<NoteSearch | null> {
     const part = this.titlesPart;
     if (!part) return null;
-    const search = await this.answersOf(part, ids, (answer) => answer.catch(() => []));
+    const search = await this.answersOf(part, "titles", ids, (answer) => answer.catch(() => []));
     return search && this.titlesPart === part ? Object.assign(search, { partial: true }) : null;
   }
 
@@ -195,15 +196,18 @@ export class IncrementalNoteIndex {
   /**
    * A search over what `part` kept from an earlier launch, limited to the notes of `ids`: the empty text at once,
    * any other through `guard`. Null where it kept nothing, could not answer, or an update was asked for meanwhile.
+   * The moments it was read and its newest entries held are marked on the page's timeline under `name`.
    */
   private async answersOf(
     part: NoteSearcherPart,
+    name: string,
     ids: readonly string[],
     guard: (answer: Promise<NoteObjInIndex[]>, text: string) => Promise<NoteObjInIndex[]>,
   ): Promise<NoteSearch | null> {
     if (this.updateAsked) return null;
     const kept: KeptSearcherAnswers | null = await part.kept();
     if (!kept || this.updateAsked) return null;
+    markStart(`search-${name}-read`);
     let newest: NoteObjInIndex[];
     try {
       // Asked before the search is handed out, so that the empty text is answered at once, as after an update.
@@ -212,6 +216,7 @@ export class IncrementalNoteIndex {
       return null;
     }
     if (this.updateAsked) return null;
+    markStart(`search-${name}-held`);
     const listed = new Set(ids);
     return (text) => (text === "" ? newest : guard(kept.find(text).then((rows) => rows.filter((entry) => listed.has(entry.id))), text));
   }

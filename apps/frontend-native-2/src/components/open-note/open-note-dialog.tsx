@@ -2,7 +2,7 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useDeferredValue } from "react";
 import { withoutParams } from "@/components/object-picker/workspace-search";
 import { Dialog, DialogContent, DialogDescription, DialogOverlay, DialogTitle } from "@/components/ui/dialog";
-import { NoteFuzzySearch } from "./note-fuzzy-search";
+import { NoteFuzzySearch, useWarmKeptTitles } from "./note-fuzzy-search";
 import { usePainted } from "./use-painted";
 
 /**
@@ -12,7 +12,8 @@ import { usePainted } from "./use-painted";
 const OVERLAY_FRAMES = 2;
 
 /**
- * "Open note": fuzzy search over the workspace's notes, open while `searchModal` is "open". The dialog follows the
+ * "Open note": fuzzy search over the workspace's notes, open while `searchModal` is "open"; the titles kept for its
+ * first answers are read as the workspace opens. The dialog follows the
  * parameter in a deferred render: the navigation's own render stays small, and React draws the dialog in slices
  * it can interrupt, its effects in a task of their own.
  */
@@ -20,6 +21,7 @@ export function OpenNoteDialog() {
   const requested = useSearch({ from: "/app/$workspaceId", select: (search) => search.searchModal === "open" });
   const open = useDeferredValue(requested);
   const navigate = useNavigate();
+  useWarmKeptTitles();
   const close = () =>
     void navigate({ to: ".", search: ((previous: Record<string, unknown>) => withoutParams(previous, "searchModal")) as never });
   // Mounted open rather than opened: a closed dialog's parts would each take the opening in a render of their own.
