@@ -25,6 +25,11 @@ export interface SearcherChanges {
   rebuilt: boolean;
 }
 
+/** Whether an update changed what the searcher holds. */
+export function searcherChanged(changes: SearcherChanges): boolean {
+  return changes.rebuilt || changes.upserted > 0 || changes.removed > 0;
+}
+
 /**
  * A searcher's whole state as plain data that can be stored and copied (the library's memento), with the
  * updates it has taken since it was last built afresh.

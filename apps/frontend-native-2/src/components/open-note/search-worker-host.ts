@@ -1,5 +1,5 @@
 import { titlesScope, type KeptSearchers } from "./kept-searchers";
-import { IncrementalSearcher, type IndexedTexts, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
+import { IncrementalSearcher, searcherChanged, type IndexedTexts, type NoteObjInIndex, type SearcherChanges } from "./note-searcher";
 
 // The messages between the page and the search worker, and the worker's side of them. The worker answers in the
 // order it was asked, so an update is seen by every query sent after it.
@@ -69,7 +69,7 @@ export class SearcherHost {
         return this.answer(request.id, () => {
           const changes = this.searcher.update(request.order, upserts);
           this.updatedOnce = true;
-          const changed = changes.rebuilt || changes.upserted > 0 || changes.removed > 0;
+          const changed = searcherChanged(changes);
           if (changed) this.keep();
           if (changed || !this.titles) this.keepTitles(request.order);
           return { kind: "updated", id: request.id, changes };
@@ -135,7 +135,7 @@ export class SearcherHost {
       );
       const fresh = this.titles !== titles;
       this.titles = titles;
-      const snapshot = fresh || changes.rebuilt || changes.upserted > 0 || changes.removed > 0 ? titles.snapshot() : null;
+      const snapshot = fresh || searcherChanged(changes) ? titles.snapshot() : null;
       if (snapshot) this.kept.save(titlesScope(this.scope), snapshot).catch(() => undefined);
     } catch {
       // Built afresh at the next update.
