@@ -581,6 +581,7 @@ function printSize(run: SizeRun, summary: string[]): void {
         (launch.keptAfterMs === undefined ? "" : `; its searcher kept for the next launch ${ms(launch.keptAfterMs)} after it answered`),
     );
     if (index.stages.length) console.log(`    its steps, ms after the dialog opened: ${index.stages.map(([name, at]) => `${name} ${at}`).join(", ")}`);
+    if (index.blocks.length) console.log(`    its blocks of 30 ms or more, ms after the dialog opened (length): ${index.blocks.map(([at, length]) => `${at} (${length})`).join(", ")}`);
   }
 }
 

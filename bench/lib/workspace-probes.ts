@@ -228,6 +228,8 @@ export interface IndexAnswer {
   /** The longest stretch in which a zero-delay timer could not run (the main thread was busy), and how many ran over 50 ms. */
   longestBlockMs: number;
   blocksOver50: number;
+  /** The stretches of 30 ms or more: ms after `opened` it began, its length. */
+  blocks: [number, number][];
   /** The search's steps the page marked ("sundew:search-*") by the time it answered: name, ms after `opened`. */
   stages: [string, number][];
 }
@@ -240,11 +242,13 @@ export interface IndexAnswer {
 export function indexAnswers(query: string, entryId: string, limitMs: number): string {
   return `
   const now = () => performance.timeOrigin + performance.now();
-  let longest = 0, over = 0, last = now(), running = true;
+  let longest = 0, over = 0, last = now(), running = true, opened = last;
+  const blocks = [];
   const tick = () => {
     const at = now();
     longest = Math.max(longest, at - last);
     if (at - last > 50) over += 1;
+    if (at - last >= 30) blocks.push([Math.round(last - opened), Math.round(at - last)]);
     last = at;
     if (running) setTimeout(tick, 0);
   };
@@ -254,7 +258,7 @@ export function indexAnswers(query: string, entryId: string, limitMs: number): s
   let fiber = key ? root[key] : null;
   while (fiber && !fiber.memoizedProps?.router?.navigate) fiber = fiber.return;
   if (!fiber) throw new Error("no router in the page");
-  const opened = now();
+  opened = now();
   fiber.memoizedProps.router.navigate({ to: ".", search: (previous) => ({ ...previous, searchModal: "open" }) });
   const end = Date.now() + ${limitMs};
   const sleep = () => new Promise((resolve) => setTimeout(resolve, 5));
@@ -273,7 +277,7 @@ export function indexAnswers(query: string, entryId: string, limitMs: number): s
   running = false;
   const stages = performance.getEntriesByType("mark").filter((m) => m.name.startsWith("sundew:search-"))
     .map((m) => [m.name.slice(7), Math.round(performance.timeOrigin + m.startTime - opened)]);
-  return { opened, answered, longestBlockMs: longest, blocksOver50: over, stages };`;
+  return { opened, answered, longestBlockMs: longest, blocksOver50: over, blocks, stages };`;
 }
 
 /**
