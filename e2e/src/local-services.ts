@@ -40,6 +40,11 @@ export interface LocalServices {
   stop(): Promise<void>;
   stopSync(): Promise<void>;
   startSync(): Promise<void>;
+  /**
+   * Starts the authentication service again on a data folder of its own, empty: it no longer knows any client,
+   * session or user, as after its data was lost (every program's session has ended there, unknown to it).
+   */
+  restartAuthAnew(): Promise<void>;
 }
 
 export interface SyncPlacement {
@@ -124,22 +129,36 @@ async function startOnce(dataDir: string, syncDbPath: string, placement: SyncPla
     sync = undefined;
     await running?.stop();
   };
-  try {
-    sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
-    const syncUrl = sync.url;
-    started.push({ stop: stopSync });
-    const auth = await startAuthServer({
+  let auth: Awaited<ReturnType<typeof startAuthServer>> | undefined;
+  let authRuns = 0;
+  let settleInvitations: ((userId: string) => Promise<void>) | null = null;
+  const startAuth = async () => {
+    const server = await startAuthServer({
       port: 4201,
-      dataDir: path.join(dataDir, "auth"),
+      dataDir: path.join(dataDir, authRuns++ === 0 ? "auth" : `auth-${authRuns}`),
       tls: { cert: secrets.serverCertPem, key: secrets.serverKeyPem },
       sessionPrivateKeyPem: secrets.sessionPrivateKeyPem,
       sessionPublicKeyPem: secrets.sessionPublicKeyPem,
       secretKey: secrets.authSecretKey,
     });
-    started.push(auth);
+    server.onUserCreated(settleInvitations);
+    auth = server;
+    return server;
+  };
+  const stopAuth = async () => {
+    const running = auth;
+    auth = undefined;
+    await running?.stop();
+  };
+  try {
+    sync = await startSyncServer({ port: 4200, dbPath: syncDbPath });
+    const syncUrl = sync.url;
+    started.push({ stop: stopSync });
+    const { url: authUrl } = await startAuth();
+    started.push({ stop: stopAuth });
     const backend = await startBackend({
       port: 4202,
-      authUrl: auth.url,
+      authUrl,
       secretKey: secrets.authSecretKey,
       jwtKey: secrets.sessionPublicKeyPem,
       syncUrl,
@@ -149,7 +168,8 @@ async function startOnce(dataDir: string, syncDbPath: string, placement: SyncPla
     });
     started.push(backend);
     // As the authentication service's webhook would: a new user gets the invitations its address was sent.
-    auth.onUserCreated((userId) => backend.settleInvitations(userId));
+    settleInvitations = (userId) => backend.settleInvitations(userId);
+    auth?.onUserCreated(settleInvitations);
   } catch (error) {
     await stopAll();
     throw error;
@@ -159,6 +179,10 @@ async function startOnce(dataDir: string, syncDbPath: string, placement: SyncPla
     stopSync,
     startSync: async () => {
       sync ??= await startSyncServer({ port: 4200, dbPath: syncDbPath });
+    },
+    restartAuthAnew: async () => {
+      await stopAuth();
+      await startAuth();
     },
   };
 }

@@ -1,7 +1,9 @@
 // Typing through faults: the program killed outright keeps what was typed a second before; the sync server
 // going away and coming back loses nothing typed meanwhile, which reaches the other machine once it is back;
 // two people typing into one note at the same moment both keep their words; a trap inside the sync engine
-// reloads the page by itself, and what the sync server had taken before it is still there.
+// reloads the page by itself, and what the sync server had taken before it is still there; once the
+// authentication service has lost its sessions, the next person to sign up on that computer gets a sync account
+// and a workspace of their own, not the last user's.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -13,6 +15,7 @@ import {
   RunningApp,
   repoRoot,
   servicesMode,
+  shellBinary,
   signUpWithPersonalWorkspace,
   startLocalServicesWithSync,
   type LocalServices,
@@ -31,13 +34,16 @@ import {
   typeKeys,
 } from "../src/editor-notes.ts";
 import { consoleMessages } from "../src/frame-chat.ts";
+import { processesTagged } from "../src/processes.ts";
+import { runMarker } from "../src/run.ts";
+import { authUserByEmail, chooseEndingItem, storedSyncAccount } from "../src/signin-program.ts";
 
 /** Sync between two programs on a loaded machine can take a while; a reconnection waits out its back-off too. */
 const SYNC_MS = 90_000;
 /** The note once Ada and Grace have typed into it at the same moment. */
 const BOTH_WORDS = ["Field notes by Ada", "kept words", "written offline and by Grace"];
 
-describe("Typing through faults", { skip: servicesMode !== "none" && "the suite takes the sync server away itself" }, () => {
+describe("Typing through faults", { skip: servicesMode !== "none" && "the suite takes the sync server and the authentication service away itself" }, () => {
   let services: LocalServices | undefined;
   let servicesDir = "";
   before(async () => {
@@ -179,5 +185,39 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
     assert.match(fault ?? "", /^RuntimeError: Out of bounds memory access/, "the fault kept for the reloaded page");
     await noteReads(driver, acknowledged, "the note after the automatic reload", 30_000);
     await noteReads(again(), acknowledged, "Ada's note after Grace's reload", 10_000);
+  });
+
+  test("after the authentication service lost Ada's session, a new person signing up on her computer gets a sync account and a workspace of their own", async () => {
+    const adaAccount = await storedSyncAccount(again());
+    assert.equal(adaAccount?.provider, "clerk", "Ada's page keeps her sync account's secret");
+    // The program ends with its settings menu's "Shutdown"; the process to wait for is the one started again.
+    const program = fs.realpathSync(shellBinary);
+    const programRuns = () =>
+      processesTagged(runMarker, ada.app.run.id).some((pid) => {
+        try {
+          return fs.realpathSync(`/proc/${pid}/exe`) === program;
+        } catch {
+          return false;
+        }
+      });
+    await chooseEndingItem(again(), "Shutdown");
+    await waitFor("Ada's program to end", () => !programRuns(), { timeoutMs: 20_000 });
+    await adaAgain?.quit().catch(() => undefined);
+    adaAgain = undefined;
+    // Its data lost, the service no longer knows the session Ada's program was left with.
+    await services!.restartAuthAnew();
+    adaAgain = await startAgainDriven(ada.app);
+    await waitFor("the sign-in screen", async () => (await again().getCurrentUrl()) === "app://localhost/signin", { timeoutMs: 60_000 });
+    await waitFor("Ada's sync account's secret to be dropped", async () => (await storedSyncAccount(again()))?.accountID !== adaAccount!.accountID, {
+      timeoutMs: 30_000,
+    });
+    const alanEmail = `alan.turing.${stamp}@example.com`;
+    const workspaceId = await signUpWithPersonalWorkspace(again(), alanEmail);
+    assert.ok(workspaceId, "Alan's personal workspace opened");
+    const alanAccount = await storedSyncAccount(again());
+    assert.equal(alanAccount?.provider, "clerk");
+    assert.notEqual(alanAccount?.accountID, adaAccount!.accountID, "Alan's page holds a sync account other than Ada's");
+    const alan = await authUserByEmail(alanEmail);
+    assert.equal(alan?.unsafe_metadata.jazzAccountID, alanAccount?.accountID, "the authentication service names the page's sync account as Alan's");
   });
 });
