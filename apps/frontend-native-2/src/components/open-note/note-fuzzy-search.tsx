@@ -24,13 +24,15 @@ export function useWarmKeptTitles(): void {
   }, [account, workspaceId]);
 }
 
-/** The query of the workspace's search index: built once the account is loaded, kept fresh for 10 s. */
-function useNoteSearchQuery(workspaceId: string) {
+/** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
+function useNoteSearch(workspaceId: string) {
   const me = useAccount(SundewAccount);
   const queryClient = useQueryClient();
-  const options = {
+  const query = useQuery({
     queryKey: fuzzyIndexKey(workspaceId),
     staleTime: FUZZY_INDEX_STALE_TIME,
+    refetchOnWindowFocus: false,
+    enabled: me.$isLoaded,
     queryFn: () => {
       if (!me.$isLoaded) throw new Error("User Account not found");
       // A first answer from the entries kept from the last launch; the notes as they are now replace it (the
@@ -39,27 +41,7 @@ function useNoteSearchQuery(workspaceId: string) {
         onFresher: (search) => queryClient.setQueryData(fuzzyIndexKey(workspaceId), () => search),
       });
     },
-  };
-  return { loaded: me.$isLoaded, options, queryClient };
-}
-
-/**
- * Starts building the workspace's search index (unless a fresh one is held or a build runs) when the dialog is
- * asked to open, before the dialog itself is drawn: its first steps stay out of the dialog's opening.
- */
-export function useStartNoteSearch(asked: boolean): void {
-  const workspaceId = useCurrentWorkspaceId();
-  const { loaded, options, queryClient } = useNoteSearchQuery(workspaceId);
-  useEffect(() => {
-    if (asked && loaded) void queryClient.prefetchQuery(options);
-    // The options are made anew in each render; the key and the account's loading say when they differ.
-  }, [asked, loaded, workspaceId, queryClient]);
-}
-
-/** The workspace's search index, built once the account is loaded and kept fresh for 10 s. */
-function useNoteSearch(workspaceId: string) {
-  const { loaded, options } = useNoteSearchQuery(workspaceId);
-  const query = useQuery({ ...options, refetchOnWindowFocus: false, enabled: loaded });
+  });
   useEffect(() => {
     if (query.error) logger().error("Failed to create fuzzy searcher", { error: query.error, workspaceId });
   }, [query.error, workspaceId]);

@@ -4,7 +4,6 @@ import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { createNote, createTestWorkspace, renderInWorkspace, type TestWorkspace } from "@/test-support/workspace";
 import type { NoteObjInIndex, NoteSearch } from "./note-search";
 import { fuzzyIndexKey } from "./note-search-index";
-import { useStartNoteSearch } from "./note-fuzzy-search";
 import { OpenNoteDialog } from "./open-note-dialog";
 
 /** The dialog open in a workspace of two notes, the older one titled "Old harbour". */
@@ -98,39 +97,5 @@ describe("the open-note dialog", () => {
     await waitFor(() => expect(route.search().searchModal).toBeUndefined());
     expect(route.path()).toBe(path(t, older));
     await waitFor(() => expect(screen.queryByPlaceholderText("Select note")).toBeNull());
-  });
-});
-
-describe("starting the search when the dialog is asked for", () => {
-  function Starter({ asked }: { asked: boolean }) {
-    useStartNoteSearch(asked);
-    return null;
-  }
-
-  it.each([
-    { asked: true, built: true },
-    { asked: false, built: false },
-  ])("asked $asked: the index is built without the dialog: $built", async ({ asked, built }) => {
-    const t = await createTestWorkspace();
-    createNote(t.actions, "<h1>Old harbour</h1><p>Boats</p>");
-    const queryClient = new QueryClient();
-    await renderInWorkspace(
-      t,
-      <QueryClientProvider client={queryClient}>
-        <Starter asked={asked} />
-      </QueryClientProvider>,
-    );
-    const key = fuzzyIndexKey(t.workspace.$jazz.id);
-    if (built) {
-      const search = await waitFor(() => {
-        const held = queryClient.getQueryData<NoteSearch>(key);
-        expect(held).toBeDefined();
-        return held!;
-      });
-      expect((search("") as NoteObjInIndex[]).map((entry) => entry.title)).toEqual(["Old harbour"]);
-    } else {
-      await new Promise((resolve) => setTimeout(resolve, 200));
-      expect(queryClient.getQueryState(key)).toBeUndefined();
-    }
   });
 });

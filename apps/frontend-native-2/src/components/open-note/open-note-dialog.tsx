@@ -2,7 +2,7 @@ import { useNavigate, useSearch } from "@tanstack/react-router";
 import { useDeferredValue } from "react";
 import { withoutParams } from "@/components/object-picker/workspace-search";
 import { Dialog, DialogContent, DialogDescription, DialogOverlay, DialogTitle } from "@/components/ui/dialog";
-import { NoteFuzzySearch, useStartNoteSearch, useWarmKeptTitles } from "./note-fuzzy-search";
+import { NoteFuzzySearch, useWarmKeptTitles } from "./note-fuzzy-search";
 import { usePainted } from "./use-painted";
 
 /**
@@ -22,7 +22,6 @@ export function OpenNoteDialog() {
   const open = useDeferredValue(requested);
   const navigate = useNavigate();
   useWarmKeptTitles();
-  useStartNoteSearch(requested);
   const close = () =>
     void navigate({ to: ".", search: ((previous: Record<string, unknown>) => withoutParams(previous, "searchModal")) as never });
   // Mounted open rather than opened: a closed dialog's parts would each take the opening in a render of their own.
