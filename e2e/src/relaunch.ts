@@ -20,7 +20,7 @@ export function environmentOf(pid: number, name: string): string | undefined {
 }
 
 /** The file a process runs, without the kernel's " (deleted)" once an update replaced it. */
-function programFile(pid: number): string | undefined {
+export function programFile(pid: number): string | undefined {
   try {
     return fs.readlinkSync(`/proc/${pid}/exe`).replace(/ \(deleted\)$/, "");
   } catch {

@@ -35,6 +35,7 @@ import {
 } from "../src/editor-notes.ts";
 import { consoleMessages } from "../src/frame-chat.ts";
 import { processesTagged } from "../src/processes.ts";
+import { programFile } from "../src/relaunch.ts";
 import { runMarker } from "../src/run.ts";
 import { authUserByEmail, chooseEndingItem, storedSyncAccount } from "../src/signin-program.ts";
 
@@ -192,14 +193,7 @@ describe("Typing through faults", { skip: servicesMode !== "none" && "the suite 
     assert.equal(adaAccount?.provider, "clerk", "Ada's page keeps her sync account's secret");
     // The program ends with its settings menu's "Shutdown"; the process to wait for is the one started again.
     const program = fs.realpathSync(shellBinary);
-    const programRuns = () =>
-      processesTagged(runMarker, ada.app.run.id).some((pid) => {
-        try {
-          return fs.realpathSync(`/proc/${pid}/exe`) === program;
-        } catch {
-          return false;
-        }
-      });
+    const programRuns = () => processesTagged(runMarker, ada.app.run.id).some((pid) => programFile(pid) === program);
     await chooseEndingItem(again(), "Shutdown");
     await waitFor("Ada's program to end", () => !programRuns(), { timeoutMs: 20_000 });
     await adaAgain?.quit().catch(() => undefined);
