@@ -207,6 +207,40 @@ describe("the kept titles read as the workspace opens", () => {
     }
   });
 
+  it("a later launch answers from what was kept and reads no note until the build over the notes may start", async () => {
+    const { store } = stubWorkers();
+    try {
+      const { workspace } = await workspaceOfNotes();
+      const scope = `${me.$jazz.id}/${workspace.$jazz.id}`;
+      await buildFuzzySearch(me, workspace.$jazz.id);
+      await vi.waitFor(() => expect(store.saved).toEqual(expect.arrayContaining([scope, titlesScope(scope)])));
+      const written = note(workspace.$jazz.owner, "<p>Fresh start</p>", false);
+      workspace.notes.$jazz.unshift(written);
+      // Another workspace's search drops this one's index, as a new launch starts without it.
+      await buildFuzzySearch(me, createWorkspaceRecord(Group.create({ owner: me }), { name: "Other", clerkId: "user_me" }).$jazz.id);
+      let start!: () => void;
+      const freshStart = () => new Promise<void>((resolve) => (start = resolve));
+      const loads = vi.spyOn(Entry, "load");
+      const handed: NoteSearch[] = [];
+      try {
+        const early = await buildFuzzySearch(me, workspace.$jazz.id, { onFresher: (search) => handed.push(search), freshStart });
+        expect(early).toBeTypeOf("function");
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        expect(loads).not.toHaveBeenCalled();
+        expect(readingOf(workspace.$jazz.id)).toBeNull();
+        // What was kept knows nothing of the note written since.
+        for (const search of [early, ...handed]) expect(await search("fresh")).toEqual([]);
+        start();
+        await vi.waitFor(async () => expect((await handed.at(-1)?.("fresh"))?.map((entry) => entry.id)).toEqual([written.$jazz.id]));
+        expect(loads).toHaveBeenCalledTimes(HTML.length + 1);
+      } finally {
+        loads.mockRestore();
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("a worker that finds no titles kept ends at once, and the search starts none over the titles", async () => {
     const { titleWorkers } = stubWorkers();
     try {

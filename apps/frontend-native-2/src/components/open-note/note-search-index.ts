@@ -1,6 +1,7 @@
 import { Entry, SundewWorkspace } from "@sundew/jazz-schema";
 import type { Account, co } from "jazz-tools";
 import { markStart } from "@/lib/start-marks";
+import { whenPageQuiet } from "@/lib/when-page-quiet";
 import { logger } from "@/logger";
 import { transactionCount } from "@/state/value-collector";
 import { onKeptSearchForgotten } from "./forget-kept-search";
@@ -232,12 +233,22 @@ function buildOnce(account: Account, workspaceId: string, index: IncrementalNote
   return build;
 }
 
+/**
+ * When the build over the notes as they are now starts, once a search from what an earlier launch kept answers:
+ * when the page's main thread has been free for a moment (whoever types in the dialog has paused), 3 s later at
+ * the latest. The build takes the main thread in slices for as long as the notes take to read (minutes for
+ * thousands); started at once, its first slices ran beside the dialog's first answers.
+ */
+export const FRESH_BUILD_START = { quietMs: 300, tickMs: 50, slackMs: 25, maxWaitMs: 3_000 };
+
 export interface BuildOptions {
   /**
    * Takes the search over the notes as they are now, when the search first returned answers from the entries
    * kept from an earlier launch (before the notes were read).
    */
   onFresher?: (search: NoteSearch) => void;
+  /** Settles when that build may start (by default once the page is quiet, `FRESH_BUILD_START`). */
+  freshStart?: () => Promise<void>;
 }
 
 /**
@@ -248,12 +259,13 @@ export interface BuildOptions {
 export async function buildFuzzySearch(account: Account, workspaceId: string, options: BuildOptions = {}): Promise<NoteSearch> {
   markStart("search-started");
   const index = indexFor(account, workspaceId);
-  const { onFresher } = options;
+  const { onFresher, freshStart = () => whenPageQuiet(FRESH_BUILD_START) } = options;
   const fromNotes = () => buildOnce(account, workspaceId, index);
   if (!onFresher || index.updated) return fromNotes();
   const ids = await listedNotes(account, workspaceId);
   markStart("search-listed");
-  const early = await answerFromKeptFirst(index, ids, fromNotes, onFresher, (error) =>
+  const freshWhenStarted = () => freshStart().then(fromNotes);
+  const early = await answerFromKeptFirst(index, ids, freshWhenStarted, onFresher, (error) =>
     logger().error("Failed to create fuzzy searcher", { error, workspaceId }),
   );
   return early ?? fromNotes();
