@@ -17,8 +17,9 @@
 //                below it) on the last launch, once the notes list has drawn its cards and the page has been
 //                left idle for BENCH_SETTLE_MS (default 5,000); the page's own memory is that minus the floor's
 //                tree (bench/floor/floor.c on its trivial page, started the same way, idle as long);
-//   search       on the first timed launch (its kept entries and searcher thrown away and the page loaded again: a first launch) and the second
-//                (a later launch), right when the workspace is ready: the "Open note" dialog opens, the oldest
+//   search       on the first timed launch (its kept entries and searcher thrown away and the page loaded again: a first launch), the second
+//                and every later one but the last (later launches; the summary takes the second), right when the
+//                workspace is ready: the "Open note" dialog opens, the oldest
 //                note's title is typed, and the time until a result row names it, with the longest block of the
 //                page's main thread meanwhile;
 //   writing      a workspace of its own gets BENCH_WRITE_NOTES (default 2,000) notes through the page's own
@@ -497,7 +498,8 @@ async function runSize(noteCount: number, wrapper: string, compareWrapper: strin
       // The programs take turns, so that a change of the machine's load weighs on each alike.
       for (let i = 0; i < runs; i++) {
         const last = i === runs - 1;
-        const measure: LaunchWork = { memory: last, index: i === 0 ? "first" : i === 1 ? "later" : undefined };
+        // Every launch but the one measured idle for memory searches (the first two always).
+        const measure: LaunchWork = { memory: last, index: i === 0 ? "first" : i === 1 || !last ? "later" : undefined };
         // The two shells swap places every round: a launch may be slower right after another shell's.
         const shells: [Launch[], string][] = [[result.shell, wrapper]];
         if (compareWrapper) shells.splice(i % 2, 0, [result.compared, compareWrapper]);
@@ -572,11 +574,18 @@ function printSize(run: SizeRun, summary: string[]): void {
   }
   const sm = shell.at(-1)?.memory;
   console.log(`  memory, PSS of the process tree open and idle: ${sm ? memoryLine(sm) : "n/a"}`);
-  for (const [kind, launch] of [["first launch", shell[0]], ["later launch", shell[1]]] as const) {
-    const index = launch?.index;
+  printSearches("", shell);
+  if (compared.length) printSearches("the compared shell's ", compared);
+}
+
+/** Each launch's search: the first launch's, then every later one's. */
+function printSearches(whose: string, launches: Launch[]): void {
+  for (const [i, launch] of launches.entries()) {
+    const index = launch.index;
     if (!index) continue;
+    const kind = i === 0 ? "first launch" : `later launch (run ${i + 1})`;
     console.log(
-      `  search on a ${kind}: answered ${index.answered === null ? "n/a" : ms(index.answered - index.opened)} after the dialog opened at ready; ` +
+      `  ${whose}search on a ${kind}: answered ${index.answered === null ? "n/a" : ms(index.answered - index.opened)} after the dialog opened at ready; ` +
         `longest main-thread block ${ms(index.longestBlockMs)}, ${index.blocksOver50} over 50 ms` +
         (launch.keptAfterMs === undefined ? "" : `; its searcher kept for the next launch ${ms(launch.keptAfterMs)} after it answered`),
     );
