@@ -134,8 +134,9 @@ describe("Starting the program", () => {
       const { x, y } = await app.x11.geometry(window);
       // No --sync: the pointer may already rest there, and then no motion would ever come.
       await app.x11.xdotool("mousemove", String(x + 200), String(y + 16));
-      // A press after the last one's double-click time, so the two below make a double press of their own.
-      await new Promise((resolve) => setTimeout(resolve, 600));
+      // GTK counts a press within twice its double-click time (2 x 400 ms) of the pair before as a triple press:
+      // the two below come later than that, so that they make a double press of their own.
+      await new Promise((resolve) => setTimeout(resolve, 1_000));
       await app.x11.xdotool("click", "--repeat", "2", "--delay", "60", "1");
     };
     await doublePress();
