@@ -152,6 +152,8 @@ export async function dialogShows(driver: WebDriver, name: string, param: string
 export async function closeDialog(driver: WebDriver, param: string): Promise<void> {
   await driver.actions({ async: true }).sendKeys(Key.ESCAPE).perform();
   await waitFor("the dialog to close", async () => (await openNoteState(driver)).search.get(param) === null);
+  // The address changes first; until the dialog has gone from the page, it still takes the pointer's presses.
+  await waitFor("the dialog to leave the page", async () => (await driver.findElements(By.css('[role="dialog"]'))).length === 0);
 }
 
 /** The names of the todo items listed in the "Todo Items" tab. */
