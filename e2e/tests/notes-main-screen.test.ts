@@ -112,6 +112,25 @@ describe("Notes on the main screen", () => {
     assert.equal(search.get("focus"), "note", "the other parameters are kept");
   });
 
+  suite.step("a result row pressed with the pointer over the dimmed page opens its note", async (app) => {
+    await chord(app.driver, "p");
+    await visible(app.driver, 'input[placeholder="Select note"]');
+    // The dimmed page comes a few frames after the dialog; the press comes once it is there.
+    await waitFor("the dimmed page under the dialog", () =>
+      app.driver.executeScript<boolean>('return document.querySelector(\'[data-state="open"][class*="bg-black"]\') !== null'),
+    );
+    const row = await waitFor("the introduction note's row", async () => {
+      for (const item of await app.driver.findElements({ css: "[cmdk-item]" })) {
+        if ((await item.getAttribute("data-value")) !== meetingId) return item;
+      }
+      return undefined;
+    });
+    const introId = await row.getAttribute("data-value");
+    await row.click();
+    await waitFor("the introduction note to open", async () => (await openNote(app.driver)).entryId === introId);
+    assert.equal((await openNote(app.driver)).search.get("searchModal"), null, "the dialog closes");
+  });
+
   suite.step('a query of punctuation only shows «No results found for "!!!".»', async (app) => {
     await chord(app.driver, "p");
     const input = await visible(app.driver, 'input[placeholder="Select note"]');

@@ -29,14 +29,15 @@ export function OpenNoteDialog() {
 }
 
 /**
- * Without the dialog's shadow: the dimmed page covers it a few frames after it opens, and painting its blur in
- * software took about 35 ms of the opening's first frame.
+ * Without the dialog's shadow: painting its blur in software took about 35 ms of the opening's first frame. The
+ * dimmed page, drawn a few frames after the dialog, comes later in the page than the dialog itself: the dialog is
+ * stacked above it (z-index 51 over its 50), or the dimmed page would cover it and take the presses on its rows.
  */
 function OpenedDialog({ close }: { close: () => void }) {
   const painted = usePainted(OVERLAY_FRAMES);
   return (
     <Dialog open onOpenChange={(next) => !next && close()}>
-      <DialogContent overlay={painted && <DialogOverlay />} className="flex h-[min(40rem,calc(100vh-4rem))] w-[min(40rem,calc(100vw-4rem))] max-w-none flex-col gap-0 overflow-hidden rounded-xl p-0 shadow-none">
+      <DialogContent overlay={painted && <DialogOverlay />} className="z-[51] flex h-[min(40rem,calc(100vh-4rem))] w-[min(40rem,calc(100vw-4rem))] max-w-none flex-col gap-0 overflow-hidden rounded-xl p-0 shadow-none">
         <DialogTitle className="sr-only">Open note</DialogTitle>
         <DialogDescription className="sr-only">Use fuzzy search to find notes</DialogDescription>
         <NoteFuzzySearch className="min-h-0 flex-1" />
