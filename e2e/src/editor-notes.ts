@@ -3,7 +3,7 @@
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import type { RunningApp } from "./app.ts";
 import { browserName, shellBinary } from "./config.ts";
-import { button, pageUrl, visible, waitForPath } from "./ui.ts";
+import { button, pageUrl, settingsItem, visible, waitForPath } from "./ui.ts";
 import { waitFor } from "./wait.ts";
 import { openSession, startDriverServer } from "./webdriver.ts";
 
@@ -152,8 +152,7 @@ export async function placeCaret(driver: WebDriver, blockText: string, offset: n
 }
 
 async function openWorkspaces(driver: WebDriver): Promise<void> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  await (await visible(driver, '[role="menuitem"]', "Workspaces")).click();
+  await (await settingsItem(driver, "Workspaces")).click();
   await waitForPath(driver, "/app/mgmt/workspace-select");
 }
 

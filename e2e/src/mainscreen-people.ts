@@ -7,7 +7,7 @@ import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { RunningApp } from "./app.ts";
 import { repoRoot, servicesMode } from "./config.ts";
 import { startLocalServices } from "./local-services.ts";
-import { button, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "./ui.ts";
+import { button, pageUrl, settingsItem, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "./ui.ts";
 import { chord, pendingInvitation, typeKeys } from "./editor-notes.ts";
 import { waitFor } from "./wait.ts";
 
@@ -123,8 +123,7 @@ export async function writeNote(driver: WebDriver, title: string, ...body: strin
 }
 
 async function openWorkspaces(driver: WebDriver): Promise<void> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  await (await visible(driver, '[role="menuitem"]', "Workspaces")).click();
+  await (await settingsItem(driver, "Workspaces")).click();
   await waitForPath(driver, "/app/mgmt/workspace-select");
 }
 

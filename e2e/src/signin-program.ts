@@ -9,17 +9,11 @@ import { Builder, type WebDriver, type WebElement } from "selenium-webdriver";
 import { browserName, repoRoot, shellBinary } from "./config.ts";
 import type { ManagedProcess } from "./processes.ts";
 import type { Run } from "./run.ts";
-import { visible } from "./ui.ts";
+import { settingsItem } from "./ui.ts";
 import { waitFor, within } from "./wait.ts";
 import { startDriverServer } from "./webdriver.ts";
 
 const AUTH_URL = "https://127.0.0.1:4201";
-
-/** Opens the header's settings menu and returns one of its items, once it shows. */
-export async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  return visible(driver, '[role="menuitem"]', item);
-}
 
 /**
  * Chooses an item of the settings menu that ends or replaces the program ("Shutdown", "Restart"): the program

@@ -43,6 +43,22 @@ export async function visible(driver: WebDriver, css: string, text?: string, tim
   );
 }
 
+/**
+ * Opens the header's settings menu and returns one of its items, once it shows. A press that finds the page still
+ * settling (after a reload, or right after a dialog closed) may leave no menu open: the button is then pressed
+ * again, four presses at the most. An open menu without the item fails at once.
+ */
+export async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
+  for (let press = 1; ; press++) {
+    await (await visible(driver, 'button[aria-label="Settings"]', undefined, 30_000)).click();
+    try {
+      return await visible(driver, '[role="menuitem"]', item, press < 4 ? 5_000 : 20_000);
+    } catch (error) {
+      if (press >= 4 || (await driver.findElements(By.css('[role="menu"]'))).length > 0) throw error;
+    }
+  }
+}
+
 /** A displayed button with exactly this label. */
 export const button = (driver: WebDriver, label: string, timeoutMs?: number) => visible(driver, "button", label, timeoutMs);
 

@@ -16,8 +16,9 @@ import {
   withRunningApp,
   type RunningApp,
   withLocalServices,
+  settingsItem,
 } from "../src/index.ts";
-import { attachToProgram, chooseEndingItem, inspectorAddress, settingsItem } from "../src/signin-program.ts";
+import { attachToProgram, chooseEndingItem, inspectorAddress } from "../src/signin-program.ts";
 
 const { version } = JSON.parse(fs.readFileSync(path.join(repoRoot, "apps/frontend-native-2/package.json"), "utf8")) as {
   version: string;

@@ -17,13 +17,13 @@ import {
   within,
   withRunningApp,
   withLocalServices,
+  settingsItem,
 } from "../src/index.ts";
 import {
   attachToProgram,
   authUserByEmail,
   chooseEndingItem,
   childProcesses,
-  settingsItem,
   startOwnProgram,
   storedSyncAccount,
   type OwnProgram,
