@@ -151,7 +151,8 @@ export async function placeCaret(driver: WebDriver, blockText: string, offset: n
   );
 }
 
-async function openWorkspaces(driver: WebDriver): Promise<void> {
+/** Opens the workspaces screen from the settings menu. */
+export async function openWorkspaces(driver: WebDriver): Promise<void> {
   await (await settingsItem(driver, "Workspaces")).click();
   await waitForPath(driver, "/app/mgmt/workspace-select");
 }
@@ -226,8 +227,7 @@ export async function shutdownAndStartAgain(app: RunningApp, driver: WebDriver):
 
 /** Ends the program with the settings menu's "Shutdown" and waits until its process is gone. */
 export async function shutdown(app: RunningApp, driver: WebDriver): Promise<void> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  const item = await visible(driver, '[role="menuitem"]', "Shutdown");
+  const item = await settingsItem(driver, "Shutdown");
   // The program may end before the driver answers the click; that the process ends is what counts.
   await item.click().catch(() => undefined);
   await waitFor("the program to end", () => !app.running, { timeoutMs: 20_000 });

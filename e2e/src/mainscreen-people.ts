@@ -7,8 +7,8 @@ import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { RunningApp } from "./app.ts";
 import { repoRoot, servicesMode } from "./config.ts";
 import { startLocalServices } from "./local-services.ts";
-import { button, pageUrl, settingsItem, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "./ui.ts";
-import { chord, pendingInvitation, typeKeys } from "./editor-notes.ts";
+import { button, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "./ui.ts";
+import { chord, openWorkspaces, pendingInvitation, typeKeys } from "./editor-notes.ts";
 import { waitFor } from "./wait.ts";
 
 export { chord, typeKeys };
@@ -120,11 +120,6 @@ export async function writeNote(driver: WebDriver, title: string, ...body: strin
   await typeKeys(driver, `# ${title}`, ...body.flatMap((line) => [Key.ENTER, line]));
   await waitFor(`the "${title}" card to lead the list`, async () => (await listedTitles(driver))[0] === title, { timeoutMs: 30_000 });
   return id;
-}
-
-async function openWorkspaces(driver: WebDriver): Promise<void> {
-  await (await settingsItem(driver, "Workspaces")).click();
-  await waitForPath(driver, "/app/mgmt/workspace-select");
 }
 
 /** The card of one of my workspaces, by the name in its field. */

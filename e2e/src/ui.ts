@@ -50,7 +50,7 @@ export async function visible(driver: WebDriver, css: string, text?: string, tim
  */
 export async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
   for (let press = 1; ; press++) {
-    await (await visible(driver, 'button[aria-label="Settings"]', undefined, 30_000)).click();
+    await (await visible(driver, 'button[aria-label="Settings"]')).click();
     try {
       return await visible(driver, '[role="menuitem"]', item, press < 4 ? 5_000 : 20_000);
     } catch (error) {

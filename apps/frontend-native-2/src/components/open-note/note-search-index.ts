@@ -239,7 +239,7 @@ function buildOnce(account: Account, workspaceId: string, index: IncrementalNote
  * the latest. The build takes the main thread in slices for as long as the notes take to read (minutes for
  * thousands); started at once, its first slices ran beside the dialog's first answers.
  */
-export const FRESH_BUILD_START = { quietMs: 300, tickMs: 50, slackMs: 25, maxWaitMs: 3_000 };
+const FRESH_BUILD_START = { quietMs: 300, tickMs: 50, slackMs: 25, maxWaitMs: 3_000 };
 
 export interface BuildOptions {
   /**
