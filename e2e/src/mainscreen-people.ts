@@ -94,8 +94,29 @@ export function popoverOptions(driver: WebDriver): Promise<string[]> {
   `);
 }
 
-/** Moves the pointer onto the element and clicks there, as a person does. */
+/**
+ * Moves the pointer onto the element and clicks there, as a person does, once the press would reach it: a dialog
+ * still closing, or its dimmed page, takes a press on what lies under it without any error from the driver.
+ */
 export async function pointAndClick(driver: WebDriver, element: WebElement): Promise<void> {
+  await waitFor(
+    "nothing to lie over the element's centre",
+    async () => {
+      const over = await driver.executeScript<string | null>(
+        `const element = arguments[0];
+         const box = element.getBoundingClientRect();
+         const left = Math.max(box.left, 0), right = Math.min(box.right, innerWidth);
+         const top = Math.max(box.top, 0), bottom = Math.min(box.bottom, innerHeight);
+         const hit = document.elementFromPoint((left + right) / 2, (top + bottom) / 2);
+         if (hit && element.contains(hit)) return null;
+         return hit ? hit.outerHTML.slice(0, 120) : "nothing";`,
+        element,
+      );
+      if (over !== null) throw new Error(`covered by ${over}`);
+      return true;
+    },
+    { timeoutMs: 10_000 },
+  );
   await driver.actions({ async: true }).move({ origin: element }).click().perform();
 }
 
