@@ -79,9 +79,13 @@ describe("The assistant", () => {
 
   suite.step("asked to find notes about birthdays, it shows the search with the note among its matches", async (app) => {
     await askAssistant(app.driver, "Find notes about birthday");
-    const answer = await answerHolding(app.driver, "These notes of the workspace match your question:");
+    await answerHolding(app.driver, "These notes of the workspace match your question:");
+    // The turn comes back with the chat's state, which can arrive before the answer's last words.
+    const answer = await waitFor("the matches under the answer's first line", async () => {
+      const text = await lastAnswer(app.driver);
+      return /Birthday plans/.test(text) ? text : undefined;
+    });
     assert.match(answer, /Searched workspace/);
-    assert.match(answer, /Birthday plans/);
     await (await visible(app.driver, '[data-role="assistant"] button', "Searched workspace")).click();
     await waitFor("the search's query and matches", async () => {
       const text = await lastAnswer(app.driver);
