@@ -12,7 +12,7 @@ import { repoRoot, shellBinary } from "./config.ts";
 import { startDesktop } from "./display.ts";
 import { Run } from "./run.ts";
 import { startOwnProgram, type OwnProgram } from "./signin-program.ts";
-import { visible } from "./ui.ts";
+import { inSettingsMenu, visible } from "./ui.ts";
 import { waitFor } from "./wait.ts";
 import type { X11 } from "./x11.ts";
 
@@ -231,14 +231,20 @@ function markWebVersion(dist: string, version: string): void {
 
 /** The version the settings menu names after "Version:" (the menu is opened and closed again). */
 export async function shownVersion(driver: WebDriver): Promise<string> {
-  await (await visible(driver, 'button[aria-label="Settings"]', undefined, 30_000)).click();
-  const text = await waitFor('the settings menu\'s "Version:" item', async () => {
-    for (const item of await driver.findElements(By.css('[role="menuitem"]'))) {
-      const shown = (await item.getText().catch(() => "")).replace(/\s+/g, "");
-      if (shown.startsWith("Version:")) return shown;
-    }
-    return undefined;
-  });
+  await visible(driver, 'button[aria-label="Settings"]', undefined, 30_000);
+  const text = await inSettingsMenu(driver, (timeoutMs) =>
+    waitFor(
+      'the settings menu\'s "Version:" item',
+      async () => {
+        for (const item of await driver.findElements(By.css('[role="menuitem"]'))) {
+          const shown = (await item.getText().catch(() => "")).replace(/\s+/g, "");
+          if (shown.startsWith("Version:")) return shown;
+        }
+        return undefined;
+      },
+      { timeoutMs },
+    ),
+  );
   await driver.actions().sendKeys(Key.ESCAPE).perform();
   await waitFor("the settings menu to close", async () => (await driver.findElements(By.css('[role="menu"]'))).length === 0);
   return text.slice("Version:".length);

@@ -44,19 +44,24 @@ export async function visible(driver: WebDriver, css: string, text?: string, tim
 }
 
 /**
- * Opens the header's settings menu and returns one of its items, once it shows. A press that finds the page still
- * settling (after a reload, or right after a dialog closed) may leave no menu open: the button is then pressed
- * again, four presses at the most. An open menu without the item fails at once.
+ * Opens the header's settings menu and returns what `find` finds in it within the time it is given. A press that
+ * finds the page still settling (after a reload, or right after a dialog closed) may leave no menu open: the
+ * button is then pressed again, four presses at the most. An open menu without what is sought fails at once.
  */
-export async function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
+export async function inSettingsMenu<T>(driver: WebDriver, find: (timeoutMs: number) => Promise<T>): Promise<T> {
   for (let press = 1; ; press++) {
     await (await visible(driver, 'button[aria-label="Settings"]')).click();
     try {
-      return await visible(driver, '[role="menuitem"]', item, press < 4 ? 5_000 : 20_000);
+      return await find(press < 4 ? 5_000 : 20_000);
     } catch (error) {
       if (press >= 4 || (await driver.findElements(By.css('[role="menu"]'))).length > 0) throw error;
     }
   }
+}
+
+/** Opens the header's settings menu and returns one of its items, once it shows. */
+export function settingsItem(driver: WebDriver, item: string): Promise<WebElement> {
+  return inSettingsMenu(driver, (timeoutMs) => visible(driver, '[role="menuitem"]', item, timeoutMs));
 }
 
 /** A displayed button with exactly this label. */

@@ -9,6 +9,7 @@ import { By, Key, type WebDriver } from "selenium-webdriver";
 import {
   button,
   createPersonalWorkspace,
+  settingsItem,
   signUpWithCode,
   visible,
   waitFor,
@@ -207,8 +208,7 @@ describe("Accessibility of the program's screens", () => {
   });
 
   suite.step("the settings menu", async ({ driver }) => {
-    await (await visible(driver, 'button[aria-label="Settings"]')).click();
-    await visible(driver, '[role="menu"]');
+    await settingsItem(driver, "Workspaces");
     await check(driver, "the settings menu");
     await driver.actions({ async: true }).sendKeys(Key.ESCAPE).perform();
     await waitFor("the menu to close", async () => (await driver.findElements(By.css('[role="menu"]'))).length === 0);

@@ -10,7 +10,7 @@ import { By, Key } from "selenium-webdriver";
 import { answerHolding, askAssistant, PROMPT } from "../src/chat-column.ts";
 import { installRecordingBrowser, type RecordingBrowser } from "../src/desktop-links.ts";
 import { syncReaderOfPage } from "../src/frame-chat.ts";
-import { pageUrl, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { pageUrl, settingsItem, signUpWithPersonalWorkspace, visible, waitFor, withRunningApp } from "../src/index.ts";
 import { withLocalServices } from "../src/local-services.ts";
 import { authUserByEmail } from "../src/signin-program.ts";
 
@@ -60,8 +60,7 @@ describe("Rendering in the chat and the frame", () => {
   suite.step("the signed-in settings menu draws its icons and cog at 1.25rem, the theme item's purple too", async (app) => {
     await signUpWithPersonalWorkspace(app.driver, member);
     await visible(app.driver, '[data-testid="note-panel"] .ProseMirror', undefined, 30_000);
-    await (await visible(app.driver, 'button[aria-label="Settings"]')).click();
-    await visible(app.driver, '[role="menuitem"]', "Restart");
+    await settingsItem(app.driver, "Restart");
     const drawn = await app.inPage<{ cog: number[]; items: { label: string; size: number[]; color: string }[] }>(`
       const size = (svg) => { const box = svg.getBoundingClientRect(); return [box.width, box.height]; };
       const cog = document.querySelector('button[aria-label="Settings"] svg');

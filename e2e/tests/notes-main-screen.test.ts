@@ -9,7 +9,7 @@ import path from "node:path";
 import { describe } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { Key, type WebDriver } from "selenium-webdriver";
-import { button, signUpWithPersonalWorkspace, withLocalServices, visible, waitFor, withRunningApp } from "../src/index.ts";
+import { button, settingsItem, signUpWithPersonalWorkspace, withLocalServices, visible, waitFor, withRunningApp } from "../src/index.ts";
 import { chord, intoEditor, newNote, noteReads, shutdownAndStartAgain, typeKeys } from "../src/editor-notes.ts";
 import { listedTitles, noteMenuItem, openNoteState as openNote } from "../src/mainscreen-people.ts";
 
@@ -244,8 +244,7 @@ describe("Notes on the main screen", () => {
       }, { timeoutMs: 30_000 });
       assert.ok(await keptText(driver, "tomorrow"), `the kept entries hold the note's text (${held.join(", ")})`);
       await driver.actions().sendKeys(Key.ESCAPE).perform();
-      await (await visible(driver, 'button[aria-label="Settings"]')).click();
-      await (await visible(driver, '[role="menuitem"]', "Sign out")).click();
+      await (await settingsItem(driver, "Sign out")).click();
       await waitFor("the sign-in screen", async () => (await driver.getCurrentUrl()).endsWith("/signin"), { timeoutMs: 30_000 });
       await waitFor("the kept search to be deleted", async () => (await keptSearchDatabases(driver)).length === 0, { timeoutMs: 30_000 });
       assert.equal(await keptText(driver, "tomorrow"), false, "no copy of the note's text is left in the local store");

@@ -7,19 +7,12 @@ import { after, describe } from "node:test";
 import { By, Key, type WebDriver, type WebElement } from "selenium-webdriver";
 import { nameFromEmail } from "../../packages/utils/src/strings.ts";
 import { RunningApp, waitFor, withRunningApp } from "../src/index.ts";
-import { pendingInvitation } from "../src/editor-notes.ts";
+import { openWorkspaces, pendingInvitation } from "../src/editor-notes.ts";
 import { withLocalServices } from "../src/local-services.ts";
 import { button, mailboxCodes, pageUrl, shownToast, signUpWithPersonalWorkspace, visible, waitForPath } from "../src/ui.ts";
 
 const CREATE_PATH = "/app/mgmt/workspace-create";
 const SELECT_PATH = "/app/mgmt/workspace-select";
-
-/** Opens the settings menu of the header and chooses "Workspaces". */
-async function openWorkspaces(driver: WebDriver): Promise<void> {
-  await (await visible(driver, 'button[aria-label="Settings"]')).click();
-  await (await visible(driver, '[role="menuitem"]', "Workspaces")).click();
-  await waitForPath(driver, SELECT_PATH);
-}
 
 /** The workspace cards of one list ("my-workspaces" or "shared-workspaces"), by the name each shows. */
 async function cardsIn(driver: WebDriver, list: "my-workspaces" | "shared-workspaces"): Promise<Map<string, WebElement>> {
